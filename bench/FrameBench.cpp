@@ -1,0 +1,123 @@
+// Per-frame costs of the stream worker and the frame rate one client receives over loopback.
+//   cmake --preset release && cmake --build --preset release && build/release/bench/frame_bench
+#include <benchmark/benchmark.h>
+#include <sys/socket.h>
+
+#include <thread>
+
+#include "common/Constants.h"
+#include "platform/ConsoleUi.h"
+#include "platform/Socket.h"
+#include "platform/TBitmap.h"
+#include "platform/TJPEGImage.h"
+#include "platform/TMemoryStream.h"
+#include "server/THTTPServer.h"
+#include "server/WireFormat.h"
+#include "testcard/DrawTestCard.h"
+#include "tests/support/Loopback.h"
+
+namespace zv {
+namespace {
+
+void BM_DrawTestCard(benchmark::State& state) {
+  TBitmap bitmap(kFrameWidthPx, kFrameHeightPx);
+  bitmap.Canvas().SetFont(kCardFontFamily, kCardFontEmPx);
+  std::uint32_t tick = 123456;
+  std::int32_t frame = 1;
+  for (auto _ : state) {
+    DrawTestCard(bitmap, tick, frame, 2345678);
+    tick += 17;
+    ++frame;
+  }
+}
+BENCHMARK(BM_DrawTestCard)->Unit(benchmark::kMicrosecond);
+
+void BM_AssignAndCompress(benchmark::State& state) {
+  TBitmap bitmap(kFrameWidthPx, kFrameHeightPx);
+  bitmap.Canvas().SetFont(kCardFontFamily, kCardFontEmPx);
+  DrawTestCard(bitmap, 123456, 789, 2345678);
+  TJPEGImage image;
+  TMemoryStream stream;
+  for (auto _ : state) {
+    image.Assign(bitmap);
+    image.SaveToStream(stream);
+    benchmark::DoNotOptimize(stream.Data());
+    state.counters["jpeg_bytes"] = static_cast<double>(stream.Size());
+    stream.Clear();
+  }
+}
+BENCHMARK(BM_AssignAndCompress)->Unit(benchmark::kMicrosecond);
+
+// Draw, assign, compress and the two sends, into a loopback connection drained by a thread.
+void BM_WholeFrame(benchmark::State& state) {
+  FileDescriptor listener = CreateTcpSocket().value;
+  BindAnyIPv4(listener, 0);
+  Listen(listener, 1);
+  test::LoopbackClient reader(LocalPort(listener).value);
+  FileDescriptor connection = Accept(listener).value;
+  std::thread drain([&] {
+    char chunk[1 << 16];
+    while (::recv(reader.Socket().Get(), chunk, sizeof chunk, 0) > 0) {
+    }
+  });
+
+  TBitmap bitmap(kFrameWidthPx, kFrameHeightPx);
+  bitmap.Canvas().SetFont(kCardFontFamily, kCardFontEmPx);
+  TJPEGImage image;
+  TMemoryStream stream;
+  std::uint32_t tick = 123456;
+  std::int32_t frame = 1;
+  const auto sendAll = [&](const void* data, std::size_t length) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (length > 0) {
+      const SysResult<std::size_t> sent = Send(connection, bytes, length);
+      if (!sent.ok()) return;
+      bytes += sent.value;
+      length -= sent.value;
+    }
+  };
+  for (auto _ : state) {
+    DrawTestCard(bitmap, tick, frame, 2345678);
+    image.Assign(bitmap);
+    image.SaveToStream(stream);
+    const std::string head = PartHead(PartPrefix::CrLf, stream.Size());
+    sendAll(head.data(), head.size());
+    sendAll(stream.Data(), stream.Size());
+    stream.Clear();
+    tick += 17;
+    ++frame;
+  }
+  ::shutdown(connection.Get(), SHUT_RDWR);
+  drain.join();
+}
+BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMicrosecond);
+
+// Frames per second that one client of a running server receives.
+void BM_OneClientFrameRate(benchmark::State& state) {
+  IgnoreSigPipe();
+  ConsoleUi ui;
+  THTTPServer server(ui, 0);
+  server.Start();
+  const std::uint16_t port = server.WaitUntilListening().value_or(0);
+  test::LoopbackClient client(port);
+  std::string head;
+  test::ReadResponseHead(client, head);
+  test::StreamPart part;
+  for (auto _ : state) {
+    if (!test::ReadPart(client, part)) {
+      state.SkipWithError("stream ended");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["frames_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  client.Close();
+  server.Stop();
+}
+BENCHMARK(BM_OneClientFrameRate)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+}  // namespace zv
+
+BENCHMARK_MAIN();

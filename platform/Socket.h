@@ -1,0 +1,46 @@
+// Thin wrappers over the POSIX socket calls the server makes. Each returns the errno it met
+// instead of setting a global, and none can raise SIGPIPE.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/Error.h"
+#include "platform/FileDescriptor.h"
+
+namespace zv {
+
+// A TCP/IPv4 stream socket, closed on exec.
+SysResult<FileDescriptor> CreateTcpSocket();
+
+// Lets a new listener take the port while connections of an earlier one wait in TIME_WAIT. A
+// port that another socket is listening on still cannot be bound.
+SysStatus SetReuseAddress(const FileDescriptor& socket);
+
+// Binds to `port` on every local IPv4 address; port 0 lets the system choose.
+SysStatus BindAnyIPv4(const FileDescriptor& socket, std::uint16_t port);
+
+SysStatus Listen(const FileDescriptor& socket, int backlog);
+
+// Makes calls on the socket return EAGAIN instead of blocking. Accepted sockets do not inherit it.
+SysStatus SetNonBlocking(const FileDescriptor& socket);
+
+// Takes the next pending connection; the peer's address is not kept.
+SysResult<FileDescriptor> Accept(const FileDescriptor& listener);
+
+// Whether an accept error concerns only the connection being taken, or a shortage that passes,
+// so that the listener can go on. `ResourceShortage` asks it to rest a moment first.
+enum class AcceptErrorKind { Transient, ResourceShortage, Fatal };
+AcceptErrorKind ClassifyAcceptError(int error);
+
+// Sends at most `length` bytes; returns how many the socket layer accepted. Blocks while the
+// peer's window is full. Interrupted calls are resumed.
+SysResult<std::size_t> Send(const FileDescriptor& socket, const void* data, std::size_t length);
+
+// The local port a socket is bound to.
+SysResult<std::uint16_t> LocalPort(const FileDescriptor& socket);
+
+// Makes a send to a vanished peer fail with EPIPE instead of killing the process.
+void IgnoreSigPipe();
+
+}  // namespace zv

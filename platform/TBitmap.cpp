@@ -1,0 +1,41 @@
+#include "platform/TBitmap.h"
+
+#include <string>
+
+#include "platform/Error.h"
+
+namespace zv {
+
+namespace {
+
+CairoSurface MakeSurface(int widthPx, int heightPx) {
+  CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, widthPx, heightPx));
+  const cairo_status_t status = cairo_surface_status(surface.Get());
+  if (status != CAIRO_STATUS_SUCCESS) throw Exception(cairo_status_to_string(status));
+  return surface;
+}
+
+CairoContext MakeContext(const CairoSurface& surface) {
+  CairoContext context(cairo_create(surface.Get()));
+  const cairo_status_t status = cairo_status(context.Get());
+  if (status != CAIRO_STATUS_SUCCESS) throw Exception(cairo_status_to_string(status));
+  return context;
+}
+
+}  // namespace
+
+TBitmap::TBitmap(int widthPx, int heightPx)
+    : widthPx_(widthPx),
+      heightPx_(heightPx),
+      surface_(MakeSurface(widthPx, heightPx)),
+      context_(MakeContext(surface_)),
+      canvas_(context_.Get()) {}
+
+const std::uint8_t* TBitmap::Pixels() const {
+  cairo_surface_flush(surface_.Get());
+  return cairo_image_surface_get_data(surface_.Get());
+}
+
+int TBitmap::Stride() const { return cairo_image_surface_get_stride(surface_.Get()); }
+
+}  // namespace zv

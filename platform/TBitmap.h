@@ -1,0 +1,37 @@
+// A raster surface of 32-bit pixels with its drawing context.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+
+#include "platform/CairoHandles.h"
+#include "platform/TCanvas.h"
+
+namespace zv {
+
+class TBitmap {
+ public:
+  // Throws Exception if the surface cannot be made.
+  TBitmap(int widthPx, int heightPx);
+  TBitmap(const TBitmap&) = delete;
+  TBitmap& operator=(const TBitmap&) = delete;
+
+  [[nodiscard]] TCanvas& Canvas() { return canvas_; }
+  [[nodiscard]] int Width() const { return widthPx_; }
+  [[nodiscard]] int Height() const { return heightPx_; }
+
+  // The pixels, row after row from the top, `Stride()` bytes apart. Each pixel is four bytes in
+  // memory order blue, green, red, unused. Drawing is flushed before the pointer is returned.
+  [[nodiscard]] const std::uint8_t* Pixels() const;
+  [[nodiscard]] int Stride() const;
+
+ private:
+  int widthPx_;
+  int heightPx_;
+  CairoSurface surface_;
+  CairoContext context_;
+  TCanvas canvas_;
+};
+
+}  // namespace zv

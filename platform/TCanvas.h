@@ -1,0 +1,69 @@
+// The drawing context of a TBitmap: filled rectangles, pie wedges and opaque text, with the
+// pixel conventions the test card is laid out in.
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/Color.h"
+
+namespace zv {
+
+class TCanvas {
+ public:
+  // The canvas draws through `context`, which its TBitmap owns and keeps alive.
+  explicit TCanvas(cairo_t* context);
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+
+  // The outline colour (1 pixel wide) and the fill colour of the shapes.
+  void SelectPen(Color pen) { pen_ = pen; }
+  void SelectBrush(Color brush) { brush_ = brush; }
+  [[nodiscard]] Color Pen() const { return pen_; }
+  [[nodiscard]] Color Brush() const { return brush_; }
+
+  // Selects the font by family name, with its em in pixels.
+  void SetFont(std::string_view family, double emPx);
+
+  // Fills the pixels left <= x < right, top <= y < bottom with the brush, outlined with the pen.
+  // Whatever lies outside the surface is clipped.
+  void Rectangle(int left, int top, int right, int bottom);
+
+  // Fills with the brush and outlines with the pen (arc and both radii) the sector of the
+  // ellipse inscribed in the box that runs counter-clockwise, as seen on the screen, from the
+  // ray through (startX, startY) to the ray through (endX, endY).
+  void Pie(int left, int top, int right, int bottom, int startX, int startY, int endX, int endY);
+
+  // Opaque text: the cell from (x, y), as wide as the text's advance and as high as the font's
+  // ascent plus descent, is filled with the text background, then the glyphs are drawn in the
+  // text colour with (x, y) as the top-left corner of the cell.
+  void SetTextColor(Color color) { textColor_ = color; }
+  void SetTextBackground(Color color) { textBackground_ = color; }
+  void TextOut(int x, int y, std::string_view text);
+
+  // The advance width of `text` in whole pixels in the current font.
+  [[nodiscard]] int TextWidth(std::string_view text);
+
+ private:
+  // Throws Exception if the context has gone into an error state.
+  void CheckStatus() const;
+  void SetSource(Color color);
+  // Fills the pixel box left <= x < right, top <= y < bottom with `color`, without anti-aliasing.
+  void FillBox(int left, int top, int right, int bottom, Color color);
+  // The advance width of the NUL-terminated UTF-8 `utf8`, rounded to whole pixels.
+  int AdvancePx(const std::string& utf8);
+  // Reads the ascent and cell height of the font now selected.
+  void UpdateFontMetrics();
+
+  cairo_t* context_;
+  double ascentPx_ = 0.0;
+  int cellHeightPx_ = 0;
+  Color pen_ = kBlack;
+  Color brush_ = kWhite;
+  Color textColor_ = kBlack;
+  Color textBackground_ = kWhite;
+};
+
+}  // namespace zv

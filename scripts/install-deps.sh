@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package needed to build, run and test the program.
+# Run as root (or through sudo). Safe to run again: apt skips what is present.
+set -euo pipefail
+
+packages=(
+  # build
+  g++ cmake ninja-build pkg-config
+  # libraries the program links
+  libjpeg62-turbo-dev libcairo2-dev libgtk-3-dev
+  # "Arial" resolves to Liberation Sans, which has the same metrics
+  fontconfig fonts-liberation2
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # real clients and a display for the tests
+  ffmpeg xvfb xdotool x11-utils
+)
+
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=sudo
+else
+  sudo=
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,41 @@
+// The stream worker: one per accepted connection. Sends the response head at once, without
+// reading the request, then draws, compresses and sends test-card frames until the peer goes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/TBitmap.h"
+#include "platform/TJPEGImage.h"
+#include "platform/TMemoryStream.h"
+#include "server/TThreadSocket.h"
+
+namespace zv {
+
+class THTTPClient : public TThreadSocket {
+ public:
+  THTTPClient(UiThread& ui, FileDescriptor connection);
+
+ protected:
+  void Execute() override;
+
+  // Sends every byte or ends the worker silently: a peer that has gone is the normal end of a
+  // stream, not an error.
+  void SendBuffer(const void* data, std::size_t length);
+
+  // The three steps of a frame, each reported under its own name when it fails. Tests override
+  // them to make one step fail.
+  virtual void DrawFrame(TBitmap& bitmap, std::uint32_t tickMs, std::int32_t frameNumber,
+                         std::int32_t rateBytesPerSec);
+  virtual void AssignImage(TJPEGImage& image, const TBitmap& bitmap);
+  virtual void SaveImage(TJPEGImage& image, TMemoryStream& stream);
+
+ private:
+  // Runs `step`; a failure of the error family is reported as `stepName` followed by its
+  // message, which ends the worker.
+  template <class Step>
+  void RunReported(std::string_view stepName, Step&& step);
+};
+
+}  // namespace zv

@@ -1,0 +1,193 @@
+// The stream as a client sees it over loopback.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "common/Constants.h"
+#include "platform/TBitmap.h"
+#include "platform/TJPEGImage.h"
+#include "server/WireFormat.h"
+#include "testcard/DrawTestCard.h"
+#include "tests/support/JpegFile.h"
+#include "tests/support/Loopback.h"
+
+namespace zv::test {
+namespace {
+
+constexpr std::string_view kPartHeadLines =
+    "--myboundary\r\nMotion-Event: 0\r\nContent-Type: image/jpeg\r\nContent-Length: ";
+
+// Checks one part against the wire format: the exact head lines, a Content-Length equal to the
+// JPEG's size, and a complete JPEG.
+void ExpectWellFormedPart(const StreamPart& part, PartPrefix prefix) {
+  const std::string expectedHead = PartHead(prefix, part.jpeg.size());
+  EXPECT_EQ(part.head, expectedHead);
+  ASSERT_GE(part.jpeg.size(), 4u);
+  EXPECT_EQ(part.jpeg[0], 0xFF);
+  EXPECT_EQ(part.jpeg[1], 0xD8);
+  EXPECT_EQ(part.jpeg[part.jpeg.size() - 2], 0xFF);
+  EXPECT_EQ(part.jpeg[part.jpeg.size() - 1], 0xD9);
+}
+
+DecodedImage DecodePart(const StreamPart& part) {
+  return DecodeJpeg(part.jpeg.data(), part.jpeg.size());
+}
+
+class StreamTest : public ::testing::Test {
+ protected:
+  RunningServer server_;
+};
+
+TEST_F(StreamTest, ClientThatSendsNothingGetsHeadAndPartsAtOnce) {
+  ASSERT_NE(server_.Port(), 0);
+  LoopbackClient client(server_.Port());
+  ASSERT_TRUE(client.Connected());
+
+  // Byte-exact: the head, then the first part with no leading CR LF.
+  std::string bytes;
+  ASSERT_TRUE(client.ReadExactly(ResponseHead().size() + kPartHeadLines.size(), bytes));
+  EXPECT_EQ(bytes, std::string(ResponseHead()) + std::string(kPartHeadLines));
+
+  std::string length;
+  ASSERT_TRUE(client.ReadLine(length));
+  std::string blank;
+  ASSERT_TRUE(client.ReadLine(blank));
+  EXPECT_EQ(blank, "\r\n");
+  StreamPart first;
+  first.head = std::string(kPartHeadLines) + length + blank;
+  std::string body;
+  ASSERT_TRUE(client.ReadExactly(std::stoul(length), body));
+  first.jpeg.assign(body.begin(), body.end());
+  ExpectWellFormedPart(first, PartPrefix::None);
+
+  // Later parts start with CR LF, then the boundary.
+  for (int i = 0; i < 3; ++i) {
+    StreamPart part;
+    ASSERT_TRUE(ReadPart(client, part));
+    ExpectWellFormedPart(part, PartPrefix::CrLf);
+  }
+}
+
+TEST_F(StreamTest, AnyRequestGetsTheSameStream) {
+  const std::string_view requests[] = {
+      "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+      "POST /cgi-bin/x?y=1 HTTP/1.0\r\nContent-Length: 3\r\n\r\nabc",
+      "\x16\x03\x01\x02\x00garbage\xff\xfe",
+  };
+  for (const std::string_view request : requests) {
+    LoopbackClient client(server_.Port());
+    ASSERT_TRUE(client.SendAll(request));
+    std::string head;
+    ASSERT_TRUE(ReadResponseHead(client, head));
+    EXPECT_EQ(head, ResponseHead());
+    StreamPart part;
+    ASSERT_TRUE(ReadPart(client, part));
+    ExpectWellFormedPart(part, PartPrefix::None);
+  }
+}
+
+TEST_F(StreamTest, FirstFrameShowsTheCard) {
+  LoopbackClient client(server_.Port());
+  std::string head;
+  ASSERT_TRUE(ReadResponseHead(client, head));
+  StreamPart part;
+  ASSERT_TRUE(ReadPart(client, part));
+  const DecodedImage image = DecodePart(part);
+  ASSERT_EQ(image.width, 640);
+  ASSERT_EQ(image.height, 400);
+  // Quadrant corners away from the disc and the texts: black, white, white, black.
+  const auto luma = [&](int x, int y) {
+    const Color c = image.At(x, y);
+    return (c.r + c.g + c.b) / 3;
+  };
+  EXPECT_LT(luma(60, 60), 40);
+  EXPECT_GT(luma(580, 150), 215);
+  EXPECT_GT(luma(60, 250), 215);
+  EXPECT_LT(luma(580, 250), 40);
+}
+
+// How many pixels of the area differ in ink (dark or light) between a received frame and a
+// reference drawn here. JPEG blurs glyph edges a little, so a few differ even when equal.
+struct Area {
+  int left, top, right, bottom;
+};
+
+int InkMismatches(const DecodedImage& received, const DecodedImage& reference, Area area) {
+  int mismatches = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      mismatches += (received.At(x, y).g < 128) != (reference.At(x, y).g < 128);
+    }
+  }
+  return mismatches;
+}
+
+DecodedImage ReferenceCard(std::int32_t frameNumber, std::int32_t rate) {
+  TBitmap bitmap(kFrameWidthPx, kFrameHeightPx);
+  bitmap.Canvas().SetFont(kCardFontFamily, kCardFontEmPx);
+  DrawTestCard(bitmap, 0, frameNumber, rate);
+  TJPEGImage image;
+  image.Assign(bitmap);
+  TMemoryStream stream;
+  image.SaveToStream(stream);
+  return DecodeJpeg(stream.Data(), stream.Size());
+}
+
+// The frame number's cell at the bottom left and the rate's at the bottom right.
+constexpr Area kNumberArea{10, 350, 200, 395};
+constexpr Area kRateArea{400, 350, 640, 395};
+constexpr int kAllowedMismatches = 40;
+
+int NumberMismatches(const DecodedImage& received, std::int32_t frameNumber) {
+  return InkMismatches(received, ReferenceCard(frameNumber, 0), kNumberArea);
+}
+
+// Two clients at once each get their own frames numbered from 1, with a rate of 0 until a
+// whole second has passed.
+TEST_F(StreamTest, EachClientHasItsOwnFrameNumbers) {
+  LoopbackClient a(server_.Port());
+  std::string head;
+  ASSERT_TRUE(ReadResponseHead(a, head));
+  StreamPart a1, a2;
+  ASSERT_TRUE(ReadPart(a, a1));
+  ASSERT_TRUE(ReadPart(a, a2));
+
+  LoopbackClient b(server_.Port());
+  ASSERT_TRUE(ReadResponseHead(b, head));
+  StreamPart b1;
+  ASSERT_TRUE(ReadPart(b, b1));
+
+  const DecodedImage imageA1 = DecodePart(a1);
+  const DecodedImage imageA2 = DecodePart(a2);
+  const DecodedImage imageB1 = DecodePart(b1);
+  // The frame number sits at (10, 350) in the white bottom-left quadrant.
+  EXPECT_LE(NumberMismatches(imageA1, 1), kAllowedMismatches);
+  EXPECT_LE(NumberMismatches(imageA2, 2), kAllowedMismatches);
+  EXPECT_LE(NumberMismatches(imageB1, 1), kAllowedMismatches);
+  // The check can tell numbers apart.
+  EXPECT_GT(NumberMismatches(imageA2, 1), kAllowedMismatches);
+
+  const DecodedImage zeroRate = ReferenceCard(1, 0);
+  EXPECT_LE(InkMismatches(imageA1, zeroRate, kRateArea), kAllowedMismatches);
+  EXPECT_LE(InkMismatches(imageB1, zeroRate, kRateArea), kAllowedMismatches);
+}
+
+TEST_F(StreamTest, ClientsConnectingTogetherAreAllServed) {
+  constexpr int kClients = 24;
+  std::vector<std::unique_ptr<LoopbackClient>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<LoopbackClient>(server_.Port()));
+  }
+  for (auto& client : clients) {
+    ASSERT_TRUE(client->Connected());
+    std::string head;
+    ASSERT_TRUE(ReadResponseHead(*client, head));
+    StreamPart part;
+    ASSERT_TRUE(ReadPart(*client, part));
+    ExpectWellFormedPart(part, PartPrefix::None);
+  }
+}
+
+}  // namespace
+}  // namespace zv::test

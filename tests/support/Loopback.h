@@ -1,0 +1,104 @@
+// Test helpers: clients over loopback, a UI that records reports, and process gauges.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/FileDescriptor.h"
+#include "platform/UiThread.h"
+#include "server/THTTPServer.h"
+
+namespace zv::test {
+
+inline constexpr std::chrono::seconds kIoTimeout{10};
+
+// A blocking TCP client of 127.0.0.1 whose reads give up after kIoTimeout.
+class LoopbackClient {
+ public:
+  explicit LoopbackClient(std::uint16_t port);
+
+  [[nodiscard]] bool Connected() const { return socket_.Valid(); }
+  [[nodiscard]] const FileDescriptor& Socket() const { return socket_; }
+
+  // Reads exactly `count` bytes; false on end of stream, error or time-out.
+  bool ReadExactly(std::size_t count, std::string& out);
+  // Reads up to and including the next CR LF; false as above.
+  bool ReadLine(std::string& line);
+  // Reads until the peer closes the connection (true) or the time-out passes (false).
+  bool ReadUntilClosed();
+
+  bool SendAll(std::string_view bytes);
+  // Closes with a reset instead of an orderly FIN.
+  void Reset();
+  void Close() { socket_.Reset(); }
+
+ private:
+  bool Fill();
+
+  FileDescriptor socket_;
+  std::string buffer_;
+  std::size_t begin_ = 0;
+};
+
+// One part of the stream as it came off the wire.
+struct StreamPart {
+  std::string head;                // from the prefix up to and including the empty line
+  std::vector<std::uint8_t> jpeg;  // Content-Length bytes
+};
+
+// Reads the response head up to and including its empty line.
+bool ReadResponseHead(LoopbackClient& client, std::string& head);
+// Reads the next part, using its Content-Length; false if the stream ends or is malformed.
+bool ReadPart(LoopbackClient& client, StreamPart& part);
+
+// A UI that records every message. Synchronize runs the call on the calling thread; a test may
+// hold message boxes open until it releases them.
+class RecordingUi final : public UiThread {
+ public:
+  void Synchronize(const std::function<void()>& call) override;
+  void ShowMessage(const std::string& text) override;
+
+  // Waits until at least `count` messages have been shown; false after kIoTimeout.
+  bool WaitForMessages(std::size_t count);
+  [[nodiscard]] std::vector<std::string> Messages();
+
+  // While held, ShowMessage does not return until Release.
+  void Hold();
+  void Release();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> messages_;
+  bool held_ = false;
+};
+
+// A listener on an ephemeral port with a recording UI, stopped when the fixture ends.
+class RunningServer {
+ public:
+  RunningServer();
+  ~RunningServer();
+  [[nodiscard]] std::uint16_t Port() const { return port_; }
+  [[nodiscard]] RecordingUi& Ui() { return ui_; }
+
+ private:
+  RecordingUi ui_;
+  std::unique_ptr<THTTPServer> server_;
+  std::uint16_t port_ = 0;
+};
+
+// Open descriptors and threads of this process, read from /proc.
+std::size_t CountOpenDescriptors();
+std::size_t CountThreads();
+
+// Polls `condition` until it holds (true) or `timeout` passes (false).
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = kIoTimeout);
+
+}  // namespace zv::test
