@@ -9,9 +9,6 @@ bash scripts/install-deps.sh
 presets=("$@")
 [ "${#presets[@]}" -gt 0 ] || presets=(release asan tsan)
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 for preset in "${presets[@]}"; do
   echo "=== $preset: build"

@@ -154,13 +154,13 @@ TEST(Faults, EachFailingStepIsReportedUnderItsNameThenTheWorkerEnds) {
     TThread::StartFreeOnTerminate(
         std::make_unique<FailingClient>(ui, std::move(accepted.value), c.step));
     ASSERT_TRUE(ui.WaitForMessages(1));
-    EXPECT_EQ(ui.Messages(), std::vector<std::string>{c.expected});
     std::string head;
     EXPECT_TRUE(ReadResponseHead(client, head));
     // The worker waits for the box to be closed before it ends and closes the connection.
     ui.Release();
-    // The connection closes after the worker has left the box, so `ui` may go out of scope.
     EXPECT_TRUE(client.ReadUntilClosed()) << c.expected;
+    // Read after the close, under the lock the worker released last, so `ui` may then go.
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{c.expected});
   }
 }
 

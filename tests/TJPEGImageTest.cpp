@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdint>
@@ -84,6 +85,15 @@ void ExpectCompleteJpeg(const std::uint8_t* data, std::size_t size) {
   EXPECT_EQ(data[1], 0xD8);
   EXPECT_EQ(data[size - 2], 0xFF);
   EXPECT_EQ(data[size - 1], 0xD9);
+}
+
+// Equal files; on a difference, says where rather than printing both files.
+void ExpectSameBytes(const std::vector<std::uint8_t>& actual,
+                     const std::vector<std::uint8_t>& expected) {
+  const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  EXPECT_TRUE(a == actual.end() && e == expected.end())
+      << "sizes " << actual.size() << " and " << expected.size() << ", first difference at "
+      << (a - actual.begin());
 }
 
 // The middle of each block, and points 16 pixels inside its corners, decode to the drawn
@@ -322,11 +332,30 @@ TEST_F(TJPEGImageTest, DecodesToTheDrawnColours) {
 }
 
 // Reading the blue, green, red, unused pixels directly gives exactly the file that converting
-// them to RGB first would give; this also pins the float DCT, which no header shows.
+// them to RGB first would give; this also pins the float DCT, which no header shows. The busy
+// picture of small cells of unrelated colours makes a file longer than two 64 KiB output chunks.
 TEST_F(TJPEGImageTest, MatchesTheEncodingOfTheSamePixelsAsRgb) {
+  TBitmap busy(kFrameWidthPx, kFrameHeightPx);
+  constexpr int kCellPx = 4;
+  std::uint32_t seed = 12345;
+  for (int top = 0; top < kFrameHeightPx; top += kCellPx) {
+    for (int left = 0; left < kFrameWidthPx; left += kCellPx) {
+      seed = seed * 1664525u + 1013904223u;  // A fixed pseudo-random sequence.
+      const Color color{static_cast<std::uint8_t>(seed >> 24),
+                        static_cast<std::uint8_t>(seed >> 16),
+                        static_cast<std::uint8_t>(seed >> 8)};
+      busy.Canvas().SelectPen(color);
+      busy.Canvas().SelectBrush(color);
+      busy.Canvas().Rectangle(left, top, left + kCellPx, top + kCellPx);
+    }
+  }
+  const std::vector<std::uint8_t> busyReference = ReferenceJpeg(busy);
+  EXPECT_GT(busyReference.size(), 2u * 64 * 1024);
+  ExpectSameBytes(Compress(image_, busy), busyReference);
+
   const std::vector<std::uint8_t> reference = ReferenceJpeg(bitmap_);
   ASSERT_FALSE(reference.empty());
-  EXPECT_EQ(Compress(image_, bitmap_), reference);
+  ExpectSameBytes(Compress(image_, bitmap_), reference);
 }
 
 TEST_F(TJPEGImageTest, UnassignedImageThrowsTheLibraryErrorAndStaysUsable) {
@@ -371,7 +400,7 @@ TEST_F(TJPEGImageTest, ReusesTheCompressorFrameAfterFrame) {
   stream.Clear();
   image_.Assign(bitmap_);
   image_.SaveToStream(stream);
-  EXPECT_EQ(stream.Bytes(), first);
+  ExpectSameBytes(stream.Bytes(), first);
 }
 
 // The helpers that the stream tests rely on reject broken files rather than pass them.
