@@ -14,6 +14,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # real clients and a display for the tests
   ffmpeg xvfb xdotool x11-utils
+  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  chromium
+  # static analysis
+  cppcheck clang-tidy
 )
 
 if [ "$(id -u)" -ne 0 ]; then

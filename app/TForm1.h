@@ -1,0 +1,42 @@
+// The main window: states the port, offers the stream's address as a link, and owns the
+// listener for the life of the process.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/UiThread.h"
+#include "server/THTTPServer.h"
+
+namespace zv {
+
+class TForm1 {
+ public:
+  // Builds the window and runs FormCreate, which starts the listener on `port`. The window is
+  // shown by Show.
+  TForm1(UiThread& ui, std::uint16_t port);
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  void Show();
+  [[nodiscard]] GtkWidget* Window() const { return window_; }
+  [[nodiscard]] THTTPServer& Server() const { return *FServer; }
+
+ private:
+  void FormCreate();
+  void Label2Click();
+  static gboolean OnLabel2Press(GtkWidget* widget, GdkEventButton* event, gpointer self);
+
+  UiThread& ui_;
+  const std::uint16_t port_;
+  GtkWidget* window_ = nullptr;
+  GtkWidget* Label1 = nullptr;
+  GtkWidget* Label2 = nullptr;
+  GtkWidget* Label3 = nullptr;
+  // Never stopped or freed while the process runs; the process's end ends it.
+  std::unique_ptr<THTTPServer> FServer;
+};
+
+}  // namespace zv
