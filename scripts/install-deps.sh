@@ -18,6 +18,9 @@ packages=(
   chromium
   # static analysis
   cppcheck clang-tidy
+  # the Debian package: dpkg-shlibdeps finds the packages of the libraries the program links,
+  # CPack uses file to tell programs from data, and desktop-file-validate checks the menu entry
+  dpkg-dev file desktop-file-utils
 )
 
 if [ "$(id -u)" -ne 0 ]; then

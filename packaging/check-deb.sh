@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the current build into a throwaway folder and checks what it
+# holds and what it declares: the program, the desktop entry, the icons, the control fields and
+# the dependencies. The package is then unpacked (not installed) and its program is checked to
+# find every library it links on this system.
+#
+#   check-deb.sh CPACK CPACK_CONFIG VERSION
+set -euo pipefail
+
+cpack=$1
+config=$2
+version=$3
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+if ! "$cpack" --config "$config" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log" >&2
+  echo "FAIL: cpack could not make the package" >&2
+  exit 1
+fi
+shopt -s nullglob
+debs=("$work"/out/*.deb)
+if [ "${#debs[@]}" -ne 1 ]; then
+  cat "$work/cpack.log" >&2
+  echo "FAIL: expected one .deb, found ${#debs[@]}" >&2
+  exit 1
+fi
+deb=${debs[0]}
+echo "package: $(basename "$deb")"
+
+# The control fields.
+field() { dpkg-deb -f "$deb" "$1"; }
+expect_field() {
+  local actual
+  actual=$(field "$1")
+  [ "$actual" = "$2" ] || fail "$1 is '$actual', expected '$2'"
+}
+expect_field Package zembroview
+expect_field Version "$version"
+expect_field Architecture "$(dpkg --print-architecture)"
+expect_field Maintainer "Zembroview developers"
+expect_field Section video
+[ -n "$(field Description)" ] || fail "no Description"
+
+# Depends: a comma-separated list whose entries may carry versions and alternatives; only the
+# package names matter here.
+depends=$(field Depends)
+echo "Depends: $depends"
+declared=" $(echo "$depends" | tr ',|' '\n' | sed -E 's/^ *([^ (]+).*/\1/' | tr '\n' ' ') "
+for needed in libcairo2 libgtk-3-0 libjpeg62-turbo fonts-liberation2 xdg-utils; do
+  case "$declared" in
+    *" $needed "*) ;;
+    *) fail "Depends lacks $needed" ;;
+  esac
+done
+
+# The files, by their listing: the program must be executable.
+dpkg-deb -c "$deb" >"$work/contents"
+expect_entry() {
+  grep -Eq "^$1 .* \./$2\$" "$work/contents" || fail "no $2 (mode $1) in the package"
+}
+expect_entry '-rwxr-xr-x' usr/bin/zembroview
+expect_entry '-rw-r--r--' usr/share/applications/zembroview.desktop
+icon_sizes=(16 32 48 64 128 256)
+for size in "${icon_sizes[@]}"; do
+  expect_entry '-rw-r--r--' "usr/share/icons/hicolor/${size}x${size}/apps/zembroview.png"
+done
+
+# The unpacked files themselves.
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+
+for size in "${icon_sizes[@]}"; do
+  icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/zembroview.png
+  [ -f "$icon" ] || continue
+  # A PNG starts with its 8-byte signature and the IHDR chunk, whose width and height are
+  # big-endian 32-bit numbers at offsets 16 and 20.
+  signature=$(od -An -tx1 -N8 "$icon" | tr -d ' \n')
+  read -r w3 w2 w1 w0 h3 h2 h1 h0 < <(od -An -tu1 -j16 -N8 "$icon")
+  width=$(((w3 << 24) | (w2 << 16) | (w1 << 8) | w0))
+  height=$(((h3 << 24) | (h2 << 16) | (h1 << 8) | h0))
+  [ "$signature" = 89504e470d0a1a0a ] || fail "$size px icon is not a PNG"
+  if [ "$width" != "$size" ] || [ "$height" != "$size" ]; then
+    fail "$size px icon is ${width}x${height}"
+  fi
+done
+
+desktop=$root/usr/share/applications/zembroview.desktop
+if [ -f "$desktop" ]; then
+  grep -qx 'Exec=zembroview' "$desktop" || fail "the desktop entry does not run zembroview"
+  grep -qx 'Icon=zembroview' "$desktop" || fail "the desktop entry does not show the icon"
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate --no-hints "$desktop" || fail "desktop-file-validate rejects the desktop entry"
+  else
+    echo "desktop-file-validate is not installed: the desktop entry's syntax is not checked"
+  fi
+fi
+
+program=$root/usr/bin/zembroview
+if [ -x "$program" ]; then
+  ldd "$program" >"$work/ldd" 2>&1 || fail "ldd cannot read the program: $(cat "$work/ldd")"
+  if grep -q 'not found' "$work/ldd"; then
+    fail "libraries not found: $(grep 'not found' "$work/ldd" | tr -s ' \t' ' ')"
+  fi
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "the package holds and declares what it should"
