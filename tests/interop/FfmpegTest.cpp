@@ -1,0 +1,92 @@
+// A real client, ffmpeg, reads and decodes the stream, and the frames it decodes show the card.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/Constants.h"
+#include "tests/interop/CardCheck.h"
+#include "tests/interop/FrameCount.h"
+#include "tests/interop/RawVideoFile.h"
+#include "tests/interop/StreamUrl.h"
+#include "tests/interop/TempDirectory.h"
+#include "tests/support/Loopback.h"
+#include "tests/support/Process.h"
+
+namespace zv::test {
+namespace {
+
+constexpr std::chrono::seconds kClientTimeout{120};
+
+TEST(Ffmpeg, ProbeSeesA640By400MotionJpegStream) {
+  RunningServer server;
+  const ProcessResult probe =
+      RunProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                  "stream=codec_name,width,height", "-of", "csv=p=0", StreamUrl(server)},
+                 kClientTimeout);
+  ASSERT_TRUE(probe.started) << "ffprobe is not installed";
+  EXPECT_FALSE(probe.timedOut);
+  EXPECT_EQ(probe.exitCode, 0) << probe.err;
+  EXPECT_EQ(probe.out, "mjpeg,640,400\n") << probe.err;
+}
+
+// Demuxer options to read the stream with: the defaults, and the one that holds every part to
+// the boundary the Content-Type announces.
+struct DemuxerOptions {
+  const char* name;
+  std::vector<std::string> options;
+};
+
+void PrintTo(const DemuxerOptions& options, std::ostream* out) { *out << options.name; }
+
+class FfmpegDecode : public ::testing::TestWithParam<DemuxerOptions> {};
+
+// Every frame decodes with nothing said at warning level, shows the card, and carries its
+// number: the client saw the stream from its first frame, in order, without a gap.
+TEST_P(FfmpegDecode, DecodesFramesThatShowTheCardInOrder) {
+  RunningServer server;
+  TempDirectory directory;
+  ASSERT_FALSE(directory.Path().empty());
+  const std::filesystem::path output = directory.Path() / "frames.yuv";
+
+  // The decoder's own pixel format, so that no conversion runs and warns; passthrough keeps
+  // every frame exactly once whatever the timestamps say.
+  std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "warning"};
+  argv.insert(argv.end(), GetParam().options.begin(), GetParam().options.end());
+  const std::vector<std::string> rest{
+      "-i",        StreamUrl(server), "-frames:v", std::to_string(kClientFrames),
+      "-fps_mode", "passthrough",     "-pix_fmt",  "yuvj420p",
+      "-f",        "rawvideo",        "-y",        output.string()};
+  argv.insert(argv.end(), rest.begin(), rest.end());
+  const ProcessResult decode = RunProcess(argv, kClientTimeout);
+  ASSERT_TRUE(decode.started) << "ffmpeg is not installed";
+  EXPECT_FALSE(decode.timedOut);
+  EXPECT_EQ(decode.exitCode, 0);
+  EXPECT_EQ(decode.err, "");
+
+  RawVideoFile frames(output, RawPixelFormat::Yuv420FullRange, kFrameWidthPx, kFrameHeightPx);
+  ASSERT_TRUE(frames.Opened());
+  EXPECT_TRUE(frames.EndsOnAFrame());
+  ASSERT_EQ(frames.FrameCount(), static_cast<std::size_t>(kClientFrames));
+  for (std::size_t index = 0; index < frames.FrameCount(); ++index) {
+    const DecodedImage frame = frames.Frame(index);
+    const auto number = static_cast<std::int32_t>(index + 1);
+    ASSERT_TRUE(ShowsTestCard(frame)) << "frame " << number;
+    ASSERT_TRUE(ShowsFrameNumber(frame, number));
+    // The comparison tells neighbouring numbers apart.
+    if (index == 1) {
+      EXPECT_FALSE(ShowsFrameNumber(frame, number - 1));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, FfmpegDecode,
+    ::testing::Values(DemuxerOptions{"Defaults", {}},
+                      DemuxerOptions{"StrictMimeBoundary", {"-strict_mime_boundary", "1"}}),
+    [](const ::testing::TestParamInfo<DemuxerOptions>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace zv::test
