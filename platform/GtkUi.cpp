@@ -2,36 +2,31 @@
 
 #include <gtk/gtk.h>
 
-#include <condition_variable>
-#include <mutex>
-
 namespace zv {
-namespace {
 
-// One call handed to the main loop, and the waiter's way of learning that it has run.
-struct PendingCall {
-  const std::function<void()>* call = nullptr;
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool done = false;
-};
-
-gboolean RunPendingCall(gpointer data) {
-  auto* pending = static_cast<PendingCall*>(data);
-  try {
-    (*pending->call)();
-  } catch (...) {
-    // The caller learns nothing more from a failure than from a return: both end its wait.
-  }
-  {
-    const std::lock_guard lock(pending->mutex);
+int GtkUi::RunQueuedCalls(void* self) {
+  auto& ui = *static_cast<GtkUi*>(self);
+  for (;;) {
+    PendingCall* pending = nullptr;
+    {
+      const std::lock_guard lock(ui.mutex_);
+      if (ui.queue_.empty()) break;
+      pending = ui.queue_.front();
+      ui.queue_.pop_front();
+    }
+    try {
+      (*pending->call)();
+    } catch (...) {
+      // The caller learns nothing more from a failure than from a return: both end its wait.
+    }
+    // Marked and notified under the lock: once the waiter sees `done`, it may return and
+    // destroy `pending`, so nothing here may touch it after the lock is released.
+    const std::lock_guard lock(ui.mutex_);
     pending->done = true;
+    ui.finished_.notify_all();
   }
-  pending->finished.notify_one();
   return G_SOURCE_REMOVE;
 }
-
-}  // namespace
 
 void GtkUi::Synchronize(const std::function<void()>& call) {
   if (g_main_context_is_owner(g_main_context_default())) {
@@ -40,9 +35,15 @@ void GtkUi::Synchronize(const std::function<void()>& call) {
   }
   PendingCall pending;
   pending.call = &call;
-  g_main_context_invoke(nullptr, RunPendingCall, &pending);
-  std::unique_lock lock(pending.mutex);
-  pending.finished.wait(lock, [&] { return pending.done; });
+  {
+    const std::lock_guard lock(mutex_);
+    queue_.push_back(&pending);
+  }
+  // Always queued, never run here: g_main_context_invoke would run the call on this thread
+  // whenever the main loop is not running at that moment, as before gtk_main starts.
+  g_idle_add_full(G_PRIORITY_DEFAULT, RunQueuedCalls, this, nullptr);
+  std::unique_lock lock(mutex_);
+  finished_.wait(lock, [&] { return pending.done; });
 }
 
 void GtkUi::ShowMessage(const std::string& text) {
