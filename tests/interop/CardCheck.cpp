@@ -312,4 +312,26 @@ void CheckText(const DecodedImage& frame, const std::string& name, Box box, Tone
          << " as drawn";
 }
 
+::testing::AssertionResult ShowsNumberedCards(RawVideoFile& frames, std::size_t count) {
+  if (!frames.Opened()) return ::testing::AssertionFailure() << "no output file";
+  if (!frames.EndsOnAFrame()) return ::testing::AssertionFailure() << "a frame is cut short";
+  if (frames.FrameCount() != count) {
+    return ::testing::AssertionFailure() << frames.FrameCount() << " frames, not " << count;
+  }
+  for (std::size_t index = 0; index < count; ++index) {
+    const DecodedImage frame = frames.Frame(index);
+    const auto number = static_cast<std::int32_t>(index + 1);
+    if (const auto card = ShowsTestCard(frame); !card) {
+      return ::testing::AssertionFailure() << "frame " << number << ": " << card.message();
+    }
+    if (const auto shown = ShowsFrameNumber(frame, number); !shown) {
+      return ::testing::AssertionFailure() << "frame " << number << ": " << shown.message();
+    }
+    if (index == 1 && ShowsFrameNumber(frame, number - 1)) {
+      return ::testing::AssertionFailure() << "frames 1 and 2 cannot be told apart";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace zv::test

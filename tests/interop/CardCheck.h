@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "tests/interop/RawVideoFile.h"
 #include "tests/support/JpegFile.h"
 
 namespace zv::test {
@@ -19,5 +20,9 @@ namespace zv::test {
 // Whether the frame number's cell shows `frameNumber`, compared pixel for pixel with the cell
 // as the program draws it, with a little room for the blur of compression.
 ::testing::AssertionResult ShowsFrameNumber(const DecodedImage& frame, std::int32_t frameNumber);
+
+// Whether a client's output holds exactly `count` whole frames, each showing the card with its
+// number, 1 to `count` in order, and whether the number check tells neighbouring numbers apart.
+::testing::AssertionResult ShowsNumberedCards(RawVideoFile& frames, std::size_t count);
 
 }  // namespace zv::test

@@ -67,19 +67,7 @@ TEST_P(FfmpegDecode, DecodesFramesThatShowTheCardInOrder) {
   EXPECT_EQ(decode.err, "");
 
   RawVideoFile frames(output, RawPixelFormat::Yuv420FullRange, kFrameWidthPx, kFrameHeightPx);
-  ASSERT_TRUE(frames.Opened());
-  EXPECT_TRUE(frames.EndsOnAFrame());
-  ASSERT_EQ(frames.FrameCount(), static_cast<std::size_t>(kClientFrames));
-  for (std::size_t index = 0; index < frames.FrameCount(); ++index) {
-    const DecodedImage frame = frames.Frame(index);
-    const auto number = static_cast<std::int32_t>(index + 1);
-    ASSERT_TRUE(ShowsTestCard(frame)) << "frame " << number;
-    ASSERT_TRUE(ShowsFrameNumber(frame, number));
-    // The comparison tells neighbouring numbers apart.
-    if (index == 1) {
-      EXPECT_FALSE(ShowsFrameNumber(frame, number - 1));
-    }
-  }
+  EXPECT_TRUE(ShowsNumberedCards(frames, kClientFrames));
 }
 
 INSTANTIATE_TEST_SUITE_P(

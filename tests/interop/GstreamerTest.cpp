@@ -46,15 +46,7 @@ TEST(Gstreamer, PipelineDecodesFramesThatShowTheCardInOrder) {
   }
 
   RawVideoFile frames(output, RawPixelFormat::Rgb24, kFrameWidthPx, kFrameHeightPx);
-  ASSERT_TRUE(frames.Opened());
-  EXPECT_TRUE(frames.EndsOnAFrame());
-  ASSERT_EQ(frames.FrameCount(), static_cast<std::size_t>(kClientFrames));
-  for (std::size_t index = 0; index < frames.FrameCount(); ++index) {
-    const DecodedImage frame = frames.Frame(index);
-    const auto number = static_cast<std::int32_t>(index + 1);
-    ASSERT_TRUE(ShowsTestCard(frame)) << "frame " << number;
-    ASSERT_TRUE(ShowsFrameNumber(frame, number));
-  }
+  EXPECT_TRUE(ShowsNumberedCards(frames, kClientFrames));
 }
 
 }  // namespace
