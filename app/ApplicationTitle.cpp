@@ -14,8 +14,10 @@ std::string ApplicationTitle(std::string_view programPath) {
       slash == std::string_view::npos ? programPath : programPath.substr(slash + 1);
   name = name.substr(0, name.find('.'));
   std::string title(name);
-  std::transform(title.begin() + (title.empty() ? 0 : 1), title.end(), title.begin() + (title.empty() ? 0 : 1),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (title.size() > 1) {
+    std::transform(title.begin() + 1, title.end(), title.begin() + 1,
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  }
   return title;
 }
 

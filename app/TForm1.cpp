@@ -27,8 +27,7 @@ constexpr const char* kStyleSheet =
     ".link { color: #0000ff; text-decoration-line: underline; }\n";
 
 void ApplyStyle(GtkWidget* widget, GtkCssProvider* style) {
-  gtk_style_context_add_provider(gtk_widget_get_style_context(widget),
-                                 GTK_STYLE_PROVIDER(style),
+  gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(style),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 

@@ -32,7 +32,8 @@ SysStatus BindAnyIPv4(const FileDescriptor& socket, std::uint16_t port) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_ANY);
   address.sin_port = htons(port);
-  return StatusOf(::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address));
+  return StatusOf(
+      ::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address));
 }
 
 SysStatus Listen(const FileDescriptor& socket, int backlog) {

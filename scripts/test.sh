@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test in the release build and in the
 # sanitizer builds (AddressSanitizer with UndefinedBehaviorSanitizer, and ThreadSanitizer).
-# Pass preset names to run only those, e.g. `scripts/test.sh release`.
+# Then runs the static analysis (clang-tidy and cppcheck). Pass preset names to run only those
+# builds and skip the analysis, e.g. `scripts/test.sh release`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 presets=("$@")
-[ "${#presets[@]}" -gt 0 ] || presets=(release asan tsan)
-
+analyze=no
+if [ "${#presets[@]}" -eq 0 ]; then
+  presets=(release asan tsan)
+  analyze=yes
+fi
 
 for preset in "${presets[@]}"; do
   echo "=== $preset: build"
@@ -17,3 +21,8 @@ for preset in "${presets[@]}"; do
   echo "=== $preset: test"
   ctest --preset "$preset" -j 2
 done
+
+if [ "$analyze" = yes ]; then
+  echo "=== static analysis"
+  bash scripts/analyze.sh build/release
+fi

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "platform/Error.h"
 #include "platform/Socket.h"
@@ -68,8 +68,9 @@ TEST(Faults, ClientsVanishingMidStreamEndOnlyTheirOwnWorker) {
   // Each worker ends on its next failed send, closing its socket and its thread.
   EXPECT_TRUE(WaitUntil([&] {
     return CountOpenDescriptors() <= descriptorsBefore && CountThreads() <= threadsBefore;
-  })) << "descriptors " << CountOpenDescriptors() << " (was " << descriptorsBefore << "), threads "
-      << CountThreads() << " (was " << threadsBefore << ")";
+  })) << "descriptors "
+      << CountOpenDescriptors() << " (was " << descriptorsBefore << "), threads " << CountThreads()
+      << " (was " << threadsBefore << ")";
   EXPECT_TRUE(server.Ui().Messages().empty());
   StreamPart part;
   EXPECT_TRUE(ReadPart(steady, part));
@@ -141,8 +142,8 @@ TEST(Faults, EachFailingStepIsReportedUnderItsNameThenTheWorkerEnds) {
   const Case cases[] = {
       {FailingStep::Draw, "with Bitmap.Canvas no canvas"},
       {FailingStep::Assign, "Image.Assign(Bitmap) no copy"},
-      {FailingStep::Save, "Image.SaveToStream(Stream) Erreur JPEG #" +
-                              std::to_string(JERR_EMPTY_IMAGE)},
+      {FailingStep::Save,
+       "Image.SaveToStream(Stream) Erreur JPEG #" + std::to_string(JERR_EMPTY_IMAGE)},
   };
   TestListener listener;
   for (const Case& c : cases) {

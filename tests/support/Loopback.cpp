@@ -32,10 +32,9 @@ LoopbackClient::LoopbackClient(std::uint16_t port) {
 }
 
 bool LoopbackClient::Fill() {
-  if (begin_ > 0 && begin_ == buffer_.size()) {
-    buffer_.clear();
-    begin_ = 0;
-  }
+  // Drops what has been read, so that a long reader holds only the bytes not yet taken.
+  buffer_.erase(0, begin_);
+  begin_ = 0;
   char chunk[65536];
   const ssize_t got = ::recv(socket_.Get(), chunk, sizeof chunk, 0);
   if (got <= 0) return false;
