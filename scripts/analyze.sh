@@ -44,7 +44,7 @@ fi
 echo "=== cppcheck"
 filters=()
 for folder in app server testcard platform common tests/load; do
-  filters+=("--file-filter=$root/$folder/*")
+  filters+=("--file-filter=$folder/*")
 done
 if ! cppcheck --project="$database" "${filters[@]}" \
     --enable=warning,performance,portability --library=posix --library=googletest \
