@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <cstdio>
+#include <stdexcept>
 #include <system_error>
 
 #include <jerror.h>
@@ -110,9 +111,11 @@ TEST(Faults, PortWithConnectionsInTimeWaitCanBeReused) {
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{});
 }
 
-enum class FailingStep { Draw, Assign, Save };
+// Draw, Assign and Save fail with an error of the family; Foreign makes the drawing fail with
+// an error from outside it.
+enum class FailingStep { Draw, Assign, Save, Foreign };
 
-// A worker whose chosen step fails with an error of the family.
+// A worker whose chosen step fails.
 class FailingClient : public THTTPClient {
  public:
   FailingClient(UiThread& ui, FileDescriptor connection, FailingStep step)
@@ -122,6 +125,7 @@ class FailingClient : public THTTPClient {
   void DrawFrame(TBitmap& bitmap, std::uint32_t tickMs, std::int32_t frameNumber,
                  std::int32_t rate) override {
     if (step_ == FailingStep::Draw) throw Exception("no canvas");
+    if (step_ == FailingStep::Foreign) throw std::logic_error("not of the family");
     THTTPClient::DrawFrame(bitmap, tickMs, frameNumber, rate);
   }
   void AssignImage(TJPEGImage& image, const TBitmap& bitmap) override {
@@ -163,6 +167,20 @@ TEST(Faults, EachFailingStepIsReportedUnderItsNameThenTheWorkerEnds) {
     // Read after the close, under the lock the worker released last, so `ui` may then go.
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{c.expected});
   }
+}
+
+TEST(Faults, AnErrorFromOutsideTheFamilyEndsTheWorkerSilently) {
+  TestListener listener;
+  LoopbackClient client(listener.port);
+  SysResult<FileDescriptor> accepted = Accept(listener.socket);
+  ASSERT_TRUE(accepted.ok());
+  RecordingUi ui;
+  TThread::StartFreeOnTerminate(
+      std::make_unique<FailingClient>(ui, std::move(accepted.value), FailingStep::Foreign));
+  std::string head;
+  EXPECT_TRUE(ReadResponseHead(client, head));
+  EXPECT_TRUE(client.ReadUntilClosed());
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{});
 }
 
 // A listener whose first worker cannot be started.
