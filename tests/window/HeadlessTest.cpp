@@ -5,8 +5,12 @@
 #include <optional>
 #include <string>
 
+#include <sys/socket.h>
+
+#include "platform/Socket.h"
 #include "server/WireFormat.h"
 #include "tests/support/Loopback.h"
+#include "tests/support/Process.h"
 #include "tests/window/AddressLine.h"
 #include "tests/window/BackgroundProcess.h"
 #include "tests/window/ChildEnvironment.h"
@@ -40,6 +44,24 @@ TEST(Headless, WithoutADisplayTheProgramServesTheStreamAndPrintsItsAddress) {
   EXPECT_EQ(part.jpeg[0], 0xFF);
   EXPECT_EQ(part.jpeg[1], 0xD8);
   EXPECT_TRUE(app.Running());
+}
+
+// Without a window to keep open, a program that can never serve says why and ends, rather than
+// running on with nothing to do.
+TEST(Headless, WithoutADisplayAPortAlreadyTakenIsReportedAndEndsTheProgram) {
+  FileDescriptor taken = CreateTcpSocket().value;
+  ASSERT_TRUE(BindAnyIPv4(taken, 0).ok());
+  ASSERT_TRUE(Listen(taken, SOMAXCONN).ok());
+  const std::uint16_t port = LocalPort(taken).value;
+
+  const ProcessResult run = RunProcess(
+      {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", ZV_WINDOW_TEST_APP, std::to_string(port)},
+      kStartTimeout);
+  ASSERT_TRUE(run.started);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "bind error\n");
+  EXPECT_EQ(run.out, "");
 }
 
 }  // namespace
