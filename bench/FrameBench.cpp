@@ -15,6 +15,7 @@
 #include "server/WireFormat.h"
 #include "testcard/DrawTestCard.h"
 #include "tests/support/Loopback.h"
+#include "tests/support/TestListener.h"
 
 namespace zv {
 namespace {
@@ -50,11 +51,9 @@ BENCHMARK(BM_AssignAndCompress)->Unit(benchmark::kMicrosecond);
 
 // Draw, assign, compress and the two sends, into a loopback connection drained by a thread.
 void BM_WholeFrame(benchmark::State& state) {
-  FileDescriptor listener = CreateTcpSocket().value;
-  BindAnyIPv4(listener, 0);
-  Listen(listener, 1);
-  test::LoopbackClient reader(LocalPort(listener).value);
-  FileDescriptor connection = Accept(listener).value;
+  const test::TestListener listener;
+  test::LoopbackClient reader(listener.Port());
+  FileDescriptor connection = Accept(listener.Socket()).value;
   std::thread drain([&] {
     char chunk[1 << 16];
     while (::recv(reader.Socket().Get(), chunk, sizeof chunk, 0) > 0) {

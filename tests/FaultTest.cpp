@@ -14,26 +14,10 @@
 #include "server/THTTPClient.h"
 #include "server/THTTPServer.h"
 #include "tests/support/Loopback.h"
+#include "tests/support/TestListener.h"
 
 namespace zv::test {
 namespace {
-
-enum class AddressReuse { Off, On };
-
-// A listening socket of the test's own on an ephemeral port.
-struct TestListener {
-  FileDescriptor socket = CreateTcpSocket().value;
-  std::uint16_t port = 0;
-
-  explicit TestListener(AddressReuse reuse = AddressReuse::Off) {
-    if (reuse == AddressReuse::On) {
-      EXPECT_TRUE(SetReuseAddress(socket).ok());
-    }
-    EXPECT_TRUE(BindAnyIPv4(socket, 0).ok());
-    EXPECT_TRUE(Listen(socket, SOMAXCONN).ok());
-    port = LocalPort(socket).value;
-  }
-};
 
 bool ReadSomeStream(LoopbackClient& client, int parts) {
   std::string head;
@@ -81,8 +65,9 @@ TEST(Faults, ClientsVanishingMidStreamEndOnlyTheirOwnWorker) {
 
 TEST(Faults, PortTakenByAnotherListenerIsABindError) {
   TestListener other;
+  ASSERT_TRUE(other.Listening());
   RecordingUi ui;
-  THTTPServer server(ui, other.port);
+  THTTPServer server(ui, other.Port());
   server.Start();
   EXPECT_EQ(server.WaitUntilListening(), std::nullopt);
   server.WaitFor();
@@ -95,11 +80,12 @@ TEST(Faults, PortWithConnectionsInTimeWaitCanBeReused) {
   std::uint16_t port = 0;
   {
     // An earlier run of the program, which set the option too.
-    TestListener earlier(AddressReuse::On);
-    port = earlier.port;
+    TestListener earlier(TestListener::AddressReuse::On);
+    ASSERT_TRUE(earlier.Listening());
+    port = earlier.Port();
     LoopbackClient client(port);
     ASSERT_TRUE(client.Connected());
-    SysResult<FileDescriptor> accepted = Accept(earlier.socket);
+    SysResult<FileDescriptor> accepted = Accept(earlier.Socket());
     ASSERT_TRUE(accepted.ok());
     accepted.value.Reset();  // the server side closes first, so it is the side in TIME_WAIT
     ASSERT_TRUE(client.ReadUntilClosed());
@@ -150,9 +136,10 @@ TEST(Faults, EachFailingStepIsReportedUnderItsNameThenTheWorkerEnds) {
        "Image.SaveToStream(Stream) Erreur JPEG #" + std::to_string(JERR_EMPTY_IMAGE)},
   };
   TestListener listener;
+  ASSERT_TRUE(listener.Listening());
   for (const Case& c : cases) {
-    LoopbackClient client(listener.port);
-    SysResult<FileDescriptor> accepted = Accept(listener.socket);
+    LoopbackClient client(listener.Port());
+    SysResult<FileDescriptor> accepted = Accept(listener.Socket());
     ASSERT_TRUE(accepted.ok());
     RecordingUi ui;
     ui.Hold();
@@ -171,8 +158,9 @@ TEST(Faults, EachFailingStepIsReportedUnderItsNameThenTheWorkerEnds) {
 
 TEST(Faults, AnErrorFromOutsideTheFamilyEndsTheWorkerSilently) {
   TestListener listener;
-  LoopbackClient client(listener.port);
-  SysResult<FileDescriptor> accepted = Accept(listener.socket);
+  ASSERT_TRUE(listener.Listening());
+  LoopbackClient client(listener.Port());
+  SysResult<FileDescriptor> accepted = Accept(listener.Socket());
   ASSERT_TRUE(accepted.ok());
   RecordingUi ui;
   TThread::StartFreeOnTerminate(

@@ -11,6 +11,7 @@
 #include "server/WireFormat.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/Process.h"
+#include "tests/support/TestListener.h"
 #include "tests/window/AddressLine.h"
 #include "tests/window/BackgroundProcess.h"
 #include "tests/window/ChildEnvironment.h"
@@ -49,10 +50,9 @@ TEST(Headless, WithoutADisplayTheProgramServesTheStreamAndPrintsItsAddress) {
 // Without a window to keep open, a program that can never serve says why and ends, rather than
 // running on with nothing to do.
 TEST(Headless, WithoutADisplayAPortAlreadyTakenIsReportedAndEndsTheProgram) {
-  FileDescriptor taken = CreateTcpSocket().value;
-  ASSERT_TRUE(BindAnyIPv4(taken, 0).ok());
-  ASSERT_TRUE(Listen(taken, SOMAXCONN).ok());
-  const std::uint16_t port = LocalPort(taken).value;
+  const TestListener taken;
+  ASSERT_TRUE(taken.Listening());
+  const std::uint16_t port = taken.Port();
 
   const ProcessResult run = RunProcess(
       {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", ZV_WINDOW_TEST_APP, std::to_string(port)},

@@ -24,6 +24,7 @@
 #include "server/THTTPClient.h"
 #include "server/THTTPServer.h"
 #include "tests/support/Loopback.h"
+#include "tests/support/TestListener.h"
 #include "tests/window/Deadlines.h"
 #include "tests/window/XProbe.h"
 #include "tests/window/XvfbServer.h"
@@ -187,12 +188,11 @@ TEST_F(ReportBoxTest, AWorkerWaitsForItsBoxToCloseWhileAnotherClientKeepsReceivi
   ASSERT_TRUE(port.has_value());
 
   // The failing worker serves a connection accepted from a listener of the test's own.
-  FileDescriptor listener = CreateTcpSocket().value;
-  ASSERT_TRUE(BindAnyIPv4(listener, 0).ok());
-  ASSERT_TRUE(Listen(listener, SOMAXCONN).ok());
-  LoopbackClient failing(LocalPort(listener).value);
+  const TestListener listener;
+  ASSERT_TRUE(listener.Listening());
+  LoopbackClient failing(listener.Port());
   ASSERT_TRUE(failing.Connected());
-  SysResult<FileDescriptor> accepted = Accept(listener);
+  SysResult<FileDescriptor> accepted = Accept(listener.Socket());
   ASSERT_TRUE(accepted.ok());
   TThread::StartFreeOnTerminate(
       std::make_unique<FailingDrawClient>(*ui, std::move(accepted.value)));

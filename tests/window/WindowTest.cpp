@@ -14,6 +14,7 @@
 #include "common/Constants.h"
 #include "platform/Socket.h"
 #include "tests/support/Loopback.h"
+#include "tests/support/TestListener.h"
 #include "tests/window/AddressLine.h"
 #include "tests/window/BackgroundProcess.h"
 #include "tests/window/ChildEnvironment.h"
@@ -201,10 +202,9 @@ TEST_F(WindowTest, AClickOnTheAddressOpensItAndAClickBesideItDoesNot) {
 
 TEST_F(WindowTest, APortAlreadyTakenShowsABindErrorBoxAndTheWindowStays) {
   // The test's own listener holds the port, without address reuse.
-  FileDescriptor taken = CreateTcpSocket().value;
-  ASSERT_TRUE(BindAnyIPv4(taken, 0).ok());
-  ASSERT_TRUE(Listen(taken, SOMAXCONN).ok());
-  const std::uint16_t port = LocalPort(taken).value;
+  const TestListener taken;
+  ASSERT_TRUE(taken.Listening());
+  const std::uint16_t port = taken.Port();
 
   ASSERT_TRUE(StartApp(port));
   const std::optional<XWindowId> window = WaitForShown(kCaption);
