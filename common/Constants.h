@@ -17,9 +17,23 @@ inline constexpr int kFrameWidthPx = 640;
 inline constexpr int kFrameHeightPx = 400;
 inline constexpr int kJpegQuality = 90;
 
+// The frame is coded in MCUs of 16 x 16 pixels (luminance sampled 2 x 2), which tile it exactly.
+inline constexpr int kMcuSizePx = 16;
+inline constexpr int kMcuColumns = kFrameWidthPx / kMcuSizePx;
+inline constexpr int kMcuRows = kFrameHeightPx / kMcuSizePx;
+inline constexpr int kMcuCount = kMcuColumns * kMcuRows;
+static_assert(kMcuColumns * kMcuSizePx == kFrameWidthPx && kMcuRows * kMcuSizePx == kFrameHeightPx,
+              "the frame is a whole number of MCUs");
+inline constexpr int kMcuPixels = kMcuSizePx * kMcuSizePx;
+
 // The test card's font: "Arial", 30 points at 96 dots per inch, which is an em of 40 pixels.
 inline constexpr std::string_view kCardFontFamily = "Arial";
 inline constexpr double kCardFontEmPx = 40.0;
+
+// A stream worker draws its next frame once fewer than this many bytes of the frames before it
+// wait unsent in the connection's socket: small, so that frames are fresh when they arrive, and
+// no smaller than what keeps a fast reader busy while the next frame is made.
+inline constexpr int kNotSentLowWaterBytes = 16 * 1024;
 
 // How long the listener rests while the process is out of descriptors or memory, so that it
 // does not spin on a connection it cannot take yet.

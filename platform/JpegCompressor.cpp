@@ -16,6 +16,7 @@
 
 #include "common/Constants.h"
 #include "platform/Error.h"
+#include "platform/JpegError.h"
 
 namespace zv {
 
@@ -41,11 +42,6 @@ struct Destination {
   TMemoryStream* stream;
   JOCTET chunk[kChunkBytes];
 };
-
-// Every library failure reaches the caller as this one exception.
-[[noreturn]] void ThrowJpegError(int code) {
-  throw Exception("Erreur JPEG #" + std::to_string(code));
-}
 
 [[noreturn]] void ErrorExit(j_common_ptr cinfo) {
   std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);

@@ -18,6 +18,8 @@ class TMemoryStream {
   [[nodiscard]] const std::uint8_t* Data() const { return bytes_.data(); }
   [[nodiscard]] std::size_t Size() const { return bytes_.size(); }
   [[nodiscard]] const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+  // The bytes themselves, for a writer that appends to them directly.
+  [[nodiscard]] std::vector<std::uint8_t>& Storage() { return bytes_; }
 
  private:
   std::vector<std::uint8_t> bytes_;

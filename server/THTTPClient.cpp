@@ -8,7 +8,6 @@
 #include "platform/Socket.h"
 #include "platform/TickCount.h"
 #include "server/WireFormat.h"
-#include "testcard/DrawTestCard.h"
 
 namespace zv {
 
@@ -25,16 +24,28 @@ void THTTPClient::SendBuffer(const void* data, std::size_t length) {
   }
 }
 
-void THTTPClient::DrawFrame(TBitmap& bitmap, std::uint32_t tickMs, std::int32_t frameNumber,
+void THTTPClient::SendPart(std::string_view head, const TMemoryStream& jpeg) {
+  // One call for both pieces while the socket takes them whole, which is the usual case; what a
+  // call leaves over goes out with SendBuffer.
+  SendPiece pieces[] = {{head.data(), head.size()}, {jpeg.Data(), jpeg.Size()}};
+  const SysResult<std::size_t> sent = SendPieces(FSocket, pieces, 2);
+  if (!sent.ok() || sent.value == 0) throw EAbort();
+  std::size_t done = sent.value;
+  if (done < head.size()) {
+    SendBuffer(head.data() + done, head.size() - done);
+    done = head.size();
+  }
+  SendBuffer(jpeg.Data() + (done - head.size()), jpeg.Size() - (done - head.size()));
+}
+
+void THTTPClient::DrawFrame(CardEncoder& card, std::uint32_t tickMs, std::int32_t frameNumber,
                             std::int32_t rateBytesPerSec) {
-  DrawTestCard(bitmap, tickMs, frameNumber, rateBytesPerSec);
+  card.Draw(tickMs, frameNumber, rateBytesPerSec);
 }
 
-void THTTPClient::AssignImage(TJPEGImage& image, const TBitmap& bitmap) { image.Assign(bitmap); }
+void THTTPClient::AssignImage(CardEncoder& card) { card.Code(); }
 
-void THTTPClient::SaveImage(TJPEGImage& image, TMemoryStream& stream) {
-  image.SaveToStream(stream);
-}
+void THTTPClient::SaveImage(CardEncoder& card, TMemoryStream& stream) { card.Save(stream); }
 
 template <class Step>
 void THTTPClient::RunReported(std::string_view stepName, Step&& step) {
@@ -56,9 +67,15 @@ void THTTPClient::Execute() {
   } const closeConnection{FSocket};
 
   TMemoryStream Stream;
-  TBitmap Bitmap(kFrameWidthPx, kFrameHeightPx);
-  TJPEGImage Image;
-  Bitmap.Canvas().SetFont(kCardFontFamily, kCardFontEmPx);
+  // The drawing and its JPEG coding in one: it keeps the frame's MCUs, drawn and coded, so that
+  // each frame redraws and recodes only what changed.
+  CardEncoder Card;
+
+  // Frames wait in the program, not in the socket: a frame is drawn only once what was sent
+  // before it has nearly all left, so the clock it shows is at most a frame or so older than
+  // the moment the client reads it. Without this a slow reader would be sent frames that wait
+  // seconds in the socket's buffer. If the option is missing, frames are only staler.
+  (void)SetNotSentLowWater(FSocket, kNotSentLowWaterBytes);
 
   const std::string_view head = ResponseHead();
   SendBuffer(head.data(), head.size());
@@ -72,24 +89,24 @@ void THTTPClient::Execute() {
   const auto startTime = std::chrono::steady_clock::now();
 
   for (;;) {
+    // A failure shows in the send that follows.
+    (void)WaitWritable(FSocket);
     const std::uint32_t tickMs = GetTickCount();
     RunReported("with Bitmap.Canvas ", [&] {
-      DrawFrame(Bitmap, tickMs, static_cast<std::int32_t>(frameNumber),
+      DrawFrame(Card, tickMs, static_cast<std::int32_t>(frameNumber),
                 static_cast<std::int32_t>(rateBytesPerSec));
       ++frameNumber;
     });
-    RunReported("Image.Assign(Bitmap) ", [&] { AssignImage(Image, Bitmap); });
+    RunReported("Image.Assign(Bitmap) ", [&] { AssignImage(Card); });
     RunReported("Image.SaveToStream(Stream) ", [&] {
-      SaveImage(Image, Stream);
+      SaveImage(Card, Stream);
       byteTotal += static_cast<std::int64_t>(Stream.Size());
       const auto elapsed = std::chrono::steady_clock::now() - startTime;
       const auto wholeSeconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
       if (wholeSeconds > 0) rateBytesPerSec = byteTotal / wholeSeconds;
     });
 
-    const std::string partHead = PartHead(prefix, Stream.Size());
-    SendBuffer(partHead.data(), partHead.size());
-    SendBuffer(Stream.Data(), Stream.Size());
+    SendPart(PartHead(prefix, Stream.Size()), Stream);
     Stream.Clear();
     prefix = PartPrefix::CrLf;
   }

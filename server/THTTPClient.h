@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/TBitmap.h"
-#include "platform/TJPEGImage.h"
+#include "encoder/CardEncoder.h"
 #include "platform/TMemoryStream.h"
 #include "server/TThreadSocket.h"
 
@@ -24,18 +23,22 @@ class THTTPClient : public TThreadSocket {
   // stream, not an error.
   void SendBuffer(const void* data, std::size_t length);
 
-  // The three steps of a frame, each reported under its own name when it fails. Tests override
-  // them to make one step fail.
-  virtual void DrawFrame(TBitmap& bitmap, std::uint32_t tickMs, std::int32_t frameNumber,
+  // The three steps of a frame, each reported under its own name when it fails: drawing the
+  // card, handing the drawing to the image (which codes what changed), and writing the JPEG
+  // file. Tests override them to make one step fail.
+  virtual void DrawFrame(CardEncoder& card, std::uint32_t tickMs, std::int32_t frameNumber,
                          std::int32_t rateBytesPerSec);
-  virtual void AssignImage(TJPEGImage& image, const TBitmap& bitmap);
-  virtual void SaveImage(TJPEGImage& image, TMemoryStream& stream);
+  virtual void AssignImage(CardEncoder& card);
+  virtual void SaveImage(CardEncoder& card, TMemoryStream& stream);
 
  private:
   // Runs `step`; a failure of the error family is reported as `stepName` followed by its
   // message, which ends the worker.
   template <class Step>
   void RunReported(std::string_view stepName, Step&& step);
+
+  // Sends the part head and the JPEG bytes that follow it, in as few calls as the socket takes.
+  void SendPart(std::string_view head, const TMemoryStream& jpeg);
 };
 
 }  // namespace zv

@@ -48,6 +48,9 @@ struct CardScene {
 CardScene MakeCardScene(std::uint32_t tickMs, std::int32_t frameNumber,
                         std::int32_t rateBytesPerSec);
 
+// The quadrants alone: the white ground with its two black quarters.
+void RenderBackground(const GreyWindow& window);
+
 // The quadrants and the disc, without the texts.
 void RenderBackgroundAndDisc(const DiscPoints& disc, const GreyWindow& window);
 

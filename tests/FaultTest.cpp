@@ -108,16 +108,16 @@ class FailingClient : public THTTPClient {
       : THTTPClient(ui, std::move(connection)), step_(step) {}
 
  protected:
-  void DrawFrame(TBitmap& bitmap, std::uint32_t tickMs, std::int32_t frameNumber,
+  void DrawFrame(CardEncoder& card, std::uint32_t tickMs, std::int32_t frameNumber,
                  std::int32_t rate) override {
     if (step_ == FailingStep::Draw) throw Exception("no canvas");
     if (step_ == FailingStep::Foreign) throw std::logic_error("not of the family");
-    THTTPClient::DrawFrame(bitmap, tickMs, frameNumber, rate);
+    THTTPClient::DrawFrame(card, tickMs, frameNumber, rate);
   }
-  void AssignImage(TJPEGImage& image, const TBitmap& bitmap) override {
+  void AssignImage(CardEncoder& card) override {
     if (step_ == FailingStep::Assign) throw Exception("no copy");
     // For the save step, the image is left empty, so that the real compressor fails.
-    if (step_ != FailingStep::Save) THTTPClient::AssignImage(image, bitmap);
+    if (step_ != FailingStep::Save) THTTPClient::AssignImage(card);
   }
 
  private:

@@ -43,7 +43,7 @@ class FailingDrawClient : public THTTPClient {
   using THTTPClient::THTTPClient;
 
  protected:
-  void DrawFrame(TBitmap&, std::uint32_t, std::int32_t, std::int32_t) override {
+  void DrawFrame(CardEncoder&, std::uint32_t, std::int32_t, std::int32_t) override {
     throw Exception(kFailure);
   }
 };

@@ -1,0 +1,91 @@
+#include "encoder/CardEncoder.h"
+
+#include <jerror.h>
+
+#include "encoder/BackgroundMcus.h"
+#include "encoder/McuEncoder.h"
+#include "encoder/McuLayout.h"
+#include "platform/JpegError.h"
+
+namespace zv {
+
+CardEncoder::CardEncoder()
+    : frameNumber_(kFrameNumberField), clock_(kClockField), rate_(kRateField) {}
+
+void CardEncoder::Draw(std::uint32_t tickMs, std::int32_t frameNumber,
+                       std::int32_t rateBytesPerSec) {
+  scene_ = MakeCardScene(tickMs, frameNumber, rateBytesPerSec);
+  textsInFields_ = frameNumber_.Holds(scene_.frameNumber) && clock_.Holds(scene_.clock) &&
+                   rate_.Holds(scene_.rate);
+  if (textsInFields_) {
+    const DiscChange disc =
+        everDrawn_ && scene_.disc == drawnDisc_ ? DiscChange::Same : DiscChange::Moved;
+    frameNumber_.Draw(scene_, scene_.frameNumber, disc);
+    clock_.Draw(scene_, scene_.clock, disc);
+    rate_.Draw(scene_, scene_.rate, disc);
+    drawnDisc_ = scene_.disc;
+    everDrawn_ = true;
+  }
+  stage_ = Stage::Drawn;
+}
+
+void CardEncoder::Code() {
+  if (stage_ != Stage::Drawn) return;
+  if (textsInFields_) {
+    frameNumber_.Code();
+    clock_.Code();
+    rate_.Code();
+    disc_ = &DiscMcus::Find(scene_.disc, ownDisc_);
+  }
+  stage_ = Stage::Coded;
+}
+
+void CardEncoder::Save(TMemoryStream& stream) {
+  if (stage_ != Stage::Coded) ThrowJpegError(JERR_EMPTY_IMAGE);
+  if (!textsInFields_) {
+    SaveWhole(stream);
+    return;
+  }
+  const auto& owners = McuOwners();
+  const auto& ordinals = OwnerOrdinals();
+  const BackgroundMcus& background = BackgroundMcus::Get();
+  writer_.Begin(stream.Storage());
+  for (int i = 0; i < kMcuCount; ++i) {
+    const int ordinal = ordinals[i];
+    switch (owners[i]) {
+      case McuOwner::Background:
+        writer_.Add(background.Code(i), background.Words());
+        break;
+      case McuOwner::Disc:
+        writer_.Add(disc_->Code(ordinal), disc_->Words());
+        break;
+      case McuOwner::FrameNumber:
+        writer_.Add(frameNumber_.Code(ordinal), frameNumber_.Words(ordinal));
+        break;
+      case McuOwner::Clock:
+        writer_.Add(clock_.Code(ordinal), clock_.Words(ordinal));
+        break;
+      case McuOwner::Rate:
+        writer_.Add(rate_.Code(ordinal), rate_.Words(ordinal));
+        break;
+    }
+  }
+  writer_.Finish();
+}
+
+void CardEncoder::SaveWhole(TMemoryStream& stream) {
+  // Texts this wide never occur on the card, but should one, the frame is still exact: each MCU
+  // is drawn with everything the scene shows there.
+  BitStore store;
+  std::vector<McuCode> codes(kMcuCount);
+  std::uint8_t pixels[kMcuPixels];
+  for (int i = 0; i < kMcuCount; ++i) {
+    RenderCardScene(scene_, GreyWindow{pixels, kMcuSizePx, McuBox(i)});
+    codes[i] = EncodeMcu(pixels, kMcuSizePx, store);
+  }
+  writer_.Begin(stream.Storage());
+  for (const McuCode& code : codes) writer_.Add(code, store.Words());
+  writer_.Finish();
+}
+
+}  // namespace zv

@@ -1,0 +1,54 @@
+// Makes the JPEG files of one connection's frames. Each frame is the file libjpeg would make from
+// the whole card drawn for that frame, byte for byte, but only what changed since the
+// connection's previous frame is drawn and coded: the texts' MCUs are kept per connection, the
+// background's and the disc's are shared by all connections.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "encoder/BitStore.h"
+#include "encoder/DiscMcus.h"
+#include "encoder/ScanWriter.h"
+#include "encoder/TextField.h"
+#include "platform/TMemoryStream.h"
+#include "testcard/CardScene.h"
+
+namespace zv {
+
+class CardEncoder {
+ public:
+  CardEncoder();
+
+  // Works out the frame for these inputs and redraws what of it changed.
+  void Draw(std::uint32_t tickMs, std::int32_t frameNumber, std::int32_t rateBytesPerSec);
+
+  // Codes what the last Draw changed and finds the disc's codes. Before any Draw it does nothing.
+  void Code();
+
+  // Appends the frame's JPEG file to `stream`. A frame that was never drawn and coded is the
+  // library's "empty image" error, as for an image that was given no pixels.
+  void Save(TMemoryStream& stream);
+
+ private:
+  // Draws and codes every MCU of the frame afresh, for a frame whose texts leave their fields.
+  void SaveWhole(TMemoryStream& stream);
+
+  enum class Stage { Empty, Drawn, Coded };
+
+  TextField frameNumber_;
+  TextField clock_;
+  TextField rate_;
+  CardScene scene_;
+  DiscPoints drawnDisc_;
+  bool everDrawn_ = false;
+  bool textsInFields_ = true;
+  Stage stage_ = Stage::Empty;
+  const DiscMcus* disc_ = nullptr;
+  // A disc position coded for this connection alone, when the shared table has no room for it.
+  std::unique_ptr<DiscMcus> ownDisc_;
+  ScanWriter writer_;
+};
+
+}  // namespace zv

@@ -1,0 +1,192 @@
+// The frames a connection sends are the files libjpeg makes from the whole card drawn for each
+// frame, byte for byte, however the frames follow one another.
+#include "encoder/CardEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/Constants.h"
+#include "encoder/DiscMcus.h"
+#include "encoder/McuLayout.h"
+#include "platform/TBitmap.h"
+#include "platform/TJPEGImage.h"
+#include "platform/TMemoryStream.h"
+#include "testcard/DrawTestCard.h"
+
+namespace zv {
+namespace {
+
+// Sanitizer builds run a few times slower; they take every tenth frame of each sequence.
+#ifdef ZV_SANITIZED_BUILD
+constexpr int kThinning = 10;
+#else
+constexpr int kThinning = 1;
+#endif
+
+constexpr std::uint32_t kTurnMs = 6284;  // 2 pi seconds, rounded up
+constexpr std::int32_t kMaxInt = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMinInt = std::numeric_limits<std::int32_t>::min();
+
+// The reference: the whole card drawn on a bitmap and compressed by libjpeg.
+class ReferenceEncoder {
+ public:
+  ReferenceEncoder() { bitmap_.Canvas().SetFont(kCardFontFamily, kCardFontEmPx); }
+
+  std::vector<std::uint8_t> Encode(std::uint32_t tickMs, std::int32_t frameNumber,
+                                   std::int32_t rate) {
+    DrawTestCard(bitmap_, tickMs, frameNumber, rate);
+    image_.Assign(bitmap_);
+    TMemoryStream stream;
+    image_.SaveToStream(stream);
+    return stream.Bytes();
+  }
+
+ private:
+  TBitmap bitmap_{kFrameWidthPx, kFrameHeightPx};
+  TJPEGImage image_;
+};
+
+std::vector<std::uint8_t> EncodeFrame(CardEncoder& card, std::uint32_t tickMs,
+                                      std::int32_t frameNumber, std::int32_t rate) {
+  card.Draw(tickMs, frameNumber, rate);
+  card.Code();
+  TMemoryStream stream;
+  card.Save(stream);
+  return stream.Bytes();
+}
+
+struct Frame {
+  std::uint32_t tickMs;
+  std::int32_t frameNumber;
+  std::int32_t rate;
+};
+
+// A connection's frames: the clock advancing by `stepMs` from `firstTickMs`, the frame number
+// counting up from `firstNumber` (wrapping to negative), and the rate changing every
+// `rateEvery` frames through `rates`.
+struct Sequence {
+  const char* name;
+  std::uint32_t firstTickMs;
+  std::uint32_t stepMs;
+  int frames;
+  std::int32_t firstNumber;
+  std::vector<std::int32_t> rates;
+  int rateEvery;
+
+  [[nodiscard]] Frame At(int i) const {
+    const auto number = static_cast<std::uint32_t>(firstNumber) + static_cast<std::uint32_t>(i);
+    return {firstTickMs + stepMs * static_cast<std::uint32_t>(i),
+            static_cast<std::int32_t>(number),
+            rates[static_cast<std::size_t>(i / rateEvery) % rates.size()]};
+  }
+};
+
+const std::vector<std::int32_t> kEveryRate = {0,       1023,      1024,    1535,   1536,
+                                              1048063, 1048064,   1572863, kMaxInt, kMinInt,
+                                              -1,      123456789, 22000};
+
+class SequenceTest : public testing::TestWithParam<Sequence> {};
+
+TEST_P(SequenceTest, EveryFrameEqualsLibjpegsFileOfTheWholeCard) {
+  const Sequence& sequence = GetParam();
+  ReferenceEncoder reference;
+  CardEncoder card;
+  int compared = 0;
+  for (int i = 0; i < sequence.frames; ++i) {
+    const Frame frame = sequence.At(i);
+    const std::vector<std::uint8_t> fast =
+        EncodeFrame(card, frame.tickMs, frame.frameNumber, frame.rate);
+    // Every frame goes through the connection's encoder, but only some are compared in the
+    // slower builds.
+    if (i % kThinning != 0) continue;
+    ++compared;
+    ASSERT_EQ(fast, reference.Encode(frame.tickMs, frame.frameNumber, frame.rate))
+        << sequence.name << ": frame " << i << " (tick " << frame.tickMs << ", number "
+        << frame.frameNumber << ", rate " << frame.rate << ")";
+  }
+  EXPECT_GT(compared, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, SequenceTest,
+    testing::Values(
+        // A whole turn of the disc, a few milliseconds at a time, as a fast reader sees it.
+        Sequence{"turn in 3 ms steps", 0, 3, kTurnMs / 3, 1, kEveryRate, 97},
+        // A whole turn at 25 frames per second, as a paced reader sees it.
+        Sequence{"turn in 40 ms steps", 123456, 40, kTurnMs / 40 + 1, 1, kEveryRate, 7},
+        // Every millisecond for a while, with frame numbers crossing the wrap to negative.
+        Sequence{"1 ms steps over the wrap", 1000, 1, 700, kMaxInt - 350, kEveryRate, 50},
+        // The same tick again and again: only the frame number changes.
+        Sequence{"one tick", 77777, 0, 300, 99990, {0}, 1},
+        // A clock near its own wrap, with its widest value and the widest numbers.
+        Sequence{"clock wrap", 4294967295U - 200, 1, 400, kMinInt, kEveryRate, 13},
+        // Big jumps of the clock: every frame a different position and width.
+        Sequence{"jumps", 5, 999983, 400, -5, kEveryRate, 3}),
+    [](const testing::TestParamInfo<Sequence>& info) { return "Case" + std::to_string(info.index); });
+
+// Connections that share the disc's codes still get exactly their own frames, whichever of them
+// coded a position first, also when they run at the same time.
+TEST(CardEncoderTest, ConnectionsRunningTogetherEachGetTheirOwnExactFrames) {
+  constexpr int kThreads = 4;
+  const int frames = 400 / kThinning;
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, frames, &mismatches] {
+      ReferenceEncoder reference;
+      CardEncoder card;
+      for (int i = 0; i < frames; ++i) {
+        // Each thread takes the same stretch of the turn with its own numbers and rates.
+        const auto tick = static_cast<std::uint32_t>(900000 + i * 11);
+        const std::int32_t number = i + 1 + t * 1000;
+        const std::int32_t rate = t * 70000 + i;
+        if (EncodeFrame(card, tick, number, rate) != reference.Encode(tick, number, rate)) {
+          ++mismatches[static_cast<std::size_t>(t)];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[static_cast<std::size_t>(t)], 0) << t;
+}
+
+TEST(CardEncoderTest, SavingAFrameThatWasNeverCodedIsTheEmptyImageError) {
+  CardEncoder card;
+  TMemoryStream stream;
+  EXPECT_THROW(card.Save(stream), Exception);
+  card.Draw(0, 1, 0);
+  EXPECT_THROW(card.Save(stream), Exception);
+  card.Code();
+  card.Save(stream);
+  EXPECT_GT(stream.Size(), 1000U);
+}
+
+// The fields hold the widest texts, and the disc's MCUs are the ones it can reach outside them.
+TEST(McuLayoutTest, FieldsHoldTheirWidestTextsAndDoNotOverlap) {
+  const CardScene widest = MakeCardScene(4294967295U, kMinInt, kMinInt);
+  const CardScene longest = MakeCardScene(4294967295U, kMaxInt, 1048063);
+  for (const CardScene& scene : {widest, longest}) {
+    EXPECT_FALSE(kFrameNumberField.Box().Intersects(kRateField.Box()));
+    EXPECT_FALSE(kClockField.Box().Intersects(kRateField.Box()));
+    auto holds = [](const McuRect& field, const PixelBox& reach) {
+      const PixelBox box = field.Box();
+      return reach.left >= box.left && reach.top >= box.top && reach.right <= box.right &&
+             reach.bottom <= box.bottom;
+    };
+    EXPECT_TRUE(holds(kFrameNumberField, scene.frameNumber.reach));
+    EXPECT_TRUE(holds(kClockField, scene.clock.reach));
+    EXPECT_TRUE(holds(kRateField, scene.rate.reach));
+  }
+  int disc = 0;
+  for (const McuOwner owner : McuOwners()) disc += owner == McuOwner::Disc ? 1 : 0;
+  EXPECT_EQ(disc, DiscMcuCount());
+  EXPECT_GT(disc, 250);
+}
+
+}  // namespace
+}  // namespace zv
