@@ -1,4 +1,7 @@
-// Per-frame costs of the stream worker and the frame rate one client receives over loopback.
+// Per-frame costs of the stream worker and the frame rate one client receives over loopback:
+// the reference path (the whole card drawn, then compressed by libjpeg) and the incremental
+// encoder the worker uses, at the clock steps of a fast reader (same or next millisecond) and a
+// paced one (40 ms).
 //   cmake --preset release && cmake --build --preset release && build/release/bench/frame_bench
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
@@ -6,6 +9,7 @@
 #include <thread>
 
 #include "common/Constants.h"
+#include "encoder/CardEncoder.h"
 #include "platform/ConsoleUi.h"
 #include "platform/Socket.h"
 #include "platform/TBitmap.h"
@@ -49,6 +53,36 @@ void BM_AssignAndCompress(benchmark::State& state) {
 }
 BENCHMARK(BM_AssignAndCompress)->Unit(benchmark::kMicrosecond);
 
+// The incremental encoder's three steps for one frame, the clock advancing by range(0) ms.
+void BM_CardEncoderFrame(benchmark::State& state) {
+  CardEncoder card;
+  TMemoryStream stream;
+  const auto stepMs = static_cast<std::uint32_t>(state.range(0));
+  std::uint32_t tick = 123456;
+  std::int32_t frame = 1;
+  for (auto _ : state) {
+    card.Draw(tick, frame, 2345678);
+    card.Code();
+    card.Save(stream);
+    benchmark::DoNotOptimize(stream.Data());
+    state.counters["jpeg_bytes"] = static_cast<double>(stream.Size());
+    stream.Clear();
+    tick += stepMs;
+    ++frame;
+  }
+}
+BENCHMARK(BM_CardEncoderFrame)->Arg(0)->Arg(1)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+// Part assembly: the head of a part for a JPEG of a typical size.
+void BM_PartHead(benchmark::State& state) {
+  std::size_t length = 22000;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PartHead(PartPrefix::CrLf, length));
+    ++length;
+  }
+}
+BENCHMARK(BM_PartHead);
+
 // Draw, assign, compress and the two sends, into a loopback connection drained by a thread.
 void BM_WholeFrame(benchmark::State& state) {
   const test::TestListener listener;
@@ -90,6 +124,42 @@ void BM_WholeFrame(benchmark::State& state) {
   drain.join();
 }
 BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMicrosecond);
+
+// The incremental encoder and the part sent with one call, as the worker does, a fast reader's
+// clock step of 1 ms at most, into a loopback connection drained by a thread.
+void BM_WholeFrameIncremental(benchmark::State& state) {
+  const test::TestListener listener;
+  test::LoopbackClient reader(listener.Port());
+  FileDescriptor connection = Accept(listener.Socket()).value;
+  std::thread drain([&] {
+    char chunk[1 << 16];
+    while (::recv(reader.Socket().Get(), chunk, sizeof chunk, 0) > 0) {
+    }
+  });
+  CardEncoder card;
+  TMemoryStream stream;
+  std::uint32_t tick = 123456;
+  std::int32_t frame = 1;
+  for (auto _ : state) {
+    card.Draw(tick, frame, 2345678);
+    card.Code();
+    card.Save(stream);
+    const std::string head = PartHead(PartPrefix::CrLf, stream.Size());
+    SendPiece pieces[] = {{head.data(), head.size()}, {stream.Data(), stream.Size()}};
+    const std::size_t left = head.size() + stream.Size();
+    const SysResult<std::size_t> sent = SendPieces(connection, pieces, 2);
+    if (!sent.ok() || sent.value != left) {
+      state.SkipWithError("short send");
+      break;
+    }
+    stream.Clear();
+    tick += frame % 8 == 0 ? 1 : 0;
+    ++frame;
+  }
+  ::shutdown(connection.Get(), SHUT_RDWR);
+  drain.join();
+}
+BENCHMARK(BM_WholeFrameIncremental)->Unit(benchmark::kMicrosecond);
 
 // Frames per second that one client of a running server receives.
 void BM_OneClientFrameRate(benchmark::State& state) {

@@ -116,7 +116,7 @@ class FailingClient : public THTTPClient {
   }
   void AssignImage(CardEncoder& card) override {
     if (step_ == FailingStep::Assign) throw Exception("no copy");
-    // For the save step, the image is left empty, so that the real compressor fails.
+    // For the save step nothing is coded, so saving fails as it does for an empty image.
     if (step_ != FailingStep::Save) THTTPClient::AssignImage(card);
   }
 
