@@ -2,6 +2,7 @@
 // for the same pixels with the stream's settings, byte for byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -9,21 +10,37 @@
 
 namespace zv {
 
+class JpegTables;
+
 class ScanWriter {
  public:
   // Appends the file's header (start of image up to the scan header) to `out`, which the writer
-  // then keeps appending to until Finish.
+  // then keeps appending to until Finish. In between, `out` may hold room not yet written at
+  // its end; only Finish leaves it exactly the file. Throws Exception if the header cannot be
+  // made (see JpegTables::Get).
   void Begin(std::vector<std::uint8_t>& out);
-  // Appends the next MCU: its first DC difference, then its stored bits from `words`.
+  // Appends the next MCU: its first DC difference, then its stored bits, which start at word
+  // `code.firstWord` of `words`, the words of the store that holds them (BitStore::Words()).
   void Add(const McuCode& code, const std::uint64_t* words);
   // Pads the last byte with one bits and appends the end-of-image marker.
   void Finish();
 
  private:
-  // Implementation state: the output, the bit accumulator, the previous MCU's last DC.
+  // Makes room for `bytes` more bytes at the write position.
+  void Reserve(std::size_t bytes);
+  // Appends the low `length` bits of `bits`, 1 to 63 of them; no bit above them may be set.
+  void PutBits(std::uint64_t bits, int length);
+  // Appends all 64 bits of `word`.
+  void PutWord(std::uint64_t word);
+  // Writes a whole word of the scan's bits as bytes, each 0xFF followed by a zero byte so that
+  // no bits of the scan read as a marker.
+  void Emit(std::uint64_t word);
+
+  const JpegTables* tables_ = nullptr;
   std::vector<std::uint8_t>* out_ = nullptr;
-  std::uint64_t accumulator_ = 0;
-  int accumulatedBits_ = 0;
+  std::size_t position_ = 0;  // where the next byte goes in *out_
+  std::uint64_t accumulator_ = 0;  // bits not yet written, from the most significant one
+  int accumulatedBits_ = 0;        // 0 to 63
   int previousDc_ = 0;
 };
 

@@ -1,0 +1,55 @@
+#include "tests/support/GreyFrame.h"
+
+#include <algorithm>
+
+#include "encoder/McuEncoder.h"
+#include "encoder/ScanWriter.h"
+#include "platform/JpegCompressor.h"
+#include "platform/TMemoryStream.h"
+
+namespace zv::test {
+
+bool GreyFrame::SameMcu(const GreyFrame& other, int index) const {
+  const std::uint8_t* mine = Mcu(index);
+  const std::uint8_t* theirs = other.Mcu(index);
+  for (int row = 0; row < kMcuPx; ++row) {
+    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(row) * kFrameWidthPx;
+    if (!std::equal(mine + offset, mine + offset + kMcuPx, theirs + offset)) return false;
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> ToBgrx(const GreyFrame& frame) {
+  std::vector<std::uint8_t> bgrx;
+  bgrx.reserve(frame.Pixels().size() * 4);
+  for (const std::uint8_t grey : frame.Pixels()) bgrx.insert(bgrx.end(), {grey, grey, grey, 0});
+  return bgrx;
+}
+
+std::vector<std::uint8_t> CompressWithLibjpeg(const GreyFrame& frame) {
+  const std::vector<std::uint8_t> bgrx = ToBgrx(frame);
+  JpegCompressor compressor;
+  TMemoryStream stream;
+  compressor.Compress(bgrx.data(), kFrameWidthPx, kFrameHeightPx, kFrameWidthPx * 4, stream);
+  return stream.Bytes();
+}
+
+CodedFrame EncodeFrame(const GreyFrame& frame) {
+  CodedFrame coded;
+  coded.codes.reserve(kMcuCount);
+  for (int index = 0; index < kMcuCount; ++index) {
+    coded.codes.push_back(EncodeMcu(frame.Mcu(index), kFrameWidthPx, coded.store));
+  }
+  return coded;
+}
+
+std::vector<std::uint8_t> AssembleFile(const std::vector<McuCode>& codes, const BitStore& store) {
+  std::vector<std::uint8_t> file;
+  ScanWriter writer;
+  writer.Begin(file);
+  for (const McuCode& code : codes) writer.Add(code, store.Words());
+  writer.Finish();
+  return file;
+}
+
+}  // namespace zv::test
