@@ -17,6 +17,11 @@ inline constexpr int kFrameWidthPx = 640;
 inline constexpr int kFrameHeightPx = 400;
 inline constexpr int kJpegQuality = 90;
 
+// The test card's disc: its centre lies on the corner between four pixels, the frame's middle.
+inline constexpr int kDiscCentreXPx = 320;
+inline constexpr int kDiscCentreYPx = 200;
+inline constexpr int kDiscRadiusPx = 150;
+
 // The test card's font: "Arial", 30 points at 96 dots per inch, which is an em of 40 pixels.
 inline constexpr std::string_view kCardFontFamily = "Arial";
 inline constexpr double kCardFontEmPx = 40.0;
