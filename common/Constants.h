@@ -26,6 +26,11 @@ static_assert(kMcuColumns * kMcuSizePx == kFrameWidthPx && kMcuRows * kMcuSizePx
               "the frame is a whole number of MCUs");
 inline constexpr int kMcuPixels = kMcuSizePx * kMcuSizePx;
 
+// The test card's disc: its centre lies on the corner between four pixels, the frame's middle.
+inline constexpr int kDiscCentreXPx = 320;
+inline constexpr int kDiscCentreYPx = 200;
+inline constexpr int kDiscRadiusPx = 150;
+
 // The test card's font: "Arial", 30 points at 96 dots per inch, which is an em of 40 pixels.
 inline constexpr std::string_view kCardFontFamily = "Arial";
 inline constexpr double kCardFontEmPx = 40.0;

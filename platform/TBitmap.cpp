@@ -36,6 +36,13 @@ const std::uint8_t* TBitmap::Pixels() const {
   return cairo_image_surface_get_data(surface_.Get());
 }
 
+std::uint8_t* TBitmap::MutablePixels() {
+  cairo_surface_flush(surface_.Get());
+  return cairo_image_surface_get_data(surface_.Get());
+}
+
+void TBitmap::MarkDirty() { cairo_surface_mark_dirty(surface_.Get()); }
+
 int TBitmap::Stride() const { return cairo_image_surface_get_stride(surface_.Get()); }
 
 }  // namespace zv

@@ -26,6 +26,11 @@ class TBitmap {
   [[nodiscard]] const std::uint8_t* Pixels() const;
   [[nodiscard]] int Stride() const;
 
+  // The same pixels for writing them directly, flushed like Pixels(). Whoever writes them calls
+  // MarkDirty() afterwards, so that drawing through the canvas sees the new pixels.
+  [[nodiscard]] std::uint8_t* MutablePixels();
+  void MarkDirty();
+
  private:
   int widthPx_;
   int heightPx_;

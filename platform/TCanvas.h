@@ -46,6 +46,11 @@ class TCanvas {
   // The advance width of `text` in whole pixels in the current font.
   [[nodiscard]] int TextWidth(std::string_view text);
 
+  // The current font's ascent (from the top of a text's cell to its baseline) and the height of
+  // the cell, in pixels.
+  [[nodiscard]] double AscentPx() const { return ascentPx_; }
+  [[nodiscard]] int CellHeightPx() const { return cellHeightPx_; }
+
  private:
   // Throws Exception if the context has gone into an error state.
   void CheckStatus() const;

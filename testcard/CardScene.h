@@ -51,10 +51,12 @@ CardScene MakeCardScene(std::uint32_t tickMs, std::int32_t frameNumber,
 // The quadrants alone: the white ground with its two black quarters.
 void RenderBackground(const GreyWindow& window);
 
-// The quadrants and the disc, without the texts.
+// The quadrants and the disc, without the texts. Pixels of the window outside the 640 x 400
+// frame are left as they are.
 void RenderBackgroundAndDisc(const DiscPoints& disc, const GreyWindow& window);
 
-// The whole card, within the window.
+// The whole card, within the window: the quadrants, the disc, then the frame number, the clock
+// and the rate. Pixels of the window outside the frame are left as they are.
 void RenderCardScene(const CardScene& scene, const GreyWindow& window);
 
 }  // namespace zv

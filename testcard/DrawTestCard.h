@@ -8,9 +8,9 @@
 namespace zv {
 
 // Draws the frame for tick count `tickMs`, frame number `frameNumber` and data rate
-// `rateBytesPerSec` onto the whole 640 x 400 bitmap, whose canvas font must already be the
-// card's font. Every pixel is overwritten; equal inputs give equal pixels. The canvas's pen and
-// brush are left as they were.
+// `rateBytesPerSec` onto the 640 x 400 bitmap, grey for grey (blue, green and red equal). Every
+// pixel is overwritten; equal inputs give equal pixels. The card is rendered by the card's own
+// renderer (CardScene.h), so the canvas, its pen, brush and font are neither used nor changed.
 void DrawTestCard(TBitmap& bitmap, std::uint32_t tickMs, std::int32_t frameNumber,
                   std::int32_t rateBytesPerSec);
 

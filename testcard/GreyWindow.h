@@ -3,6 +3,7 @@
 // red, green and blue equal to that byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zv {
@@ -19,6 +20,12 @@ struct PixelBox {
   [[nodiscard]] bool Intersects(const PixelBox& other) const {
     return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
   }
+  // The pixels in both boxes; empty (and then of no particular place) if they do not meet.
+  [[nodiscard]] PixelBox Intersection(const PixelBox& other) const {
+    return {left > other.left ? left : other.left, top > other.top ? top : other.top,
+            right < other.right ? right : other.right,
+            bottom < other.bottom ? bottom : other.bottom};
+  }
 };
 
 // A window onto part of the frame: pixel (x, y) of the frame, for x and y inside `box`, is at
@@ -27,6 +34,11 @@ struct GreyWindow {
   std::uint8_t* data = nullptr;
   int stride = 0;
   PixelBox box;
+
+  // Where frame pixel (x, y) is kept; (x, y) must lie inside `box`.
+  [[nodiscard]] std::uint8_t* At(int x, int y) const {
+    return data + static_cast<std::ptrdiff_t>(y - box.top) * stride + (x - box.left);
+  }
 };
 
 }  // namespace zv
