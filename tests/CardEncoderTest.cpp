@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "common/Constants.h"
 #include "encoder/DiscMcus.h"
 #include "encoder/McuLayout.h"
+#include "platform/Error.h"
 #include "platform/TBitmap.h"
 #include "platform/TJPEGImage.h"
 #include "platform/TMemoryStream.h"
@@ -85,6 +87,8 @@ struct Sequence {
             rates[static_cast<std::size_t>(i / rateEvery) % rates.size()]};
   }
 };
+
+void PrintTo(const Sequence& sequence, std::ostream* out) { *out << sequence.name; }
 
 const std::vector<std::int32_t> kEveryRate = {0,       1023,      1024,    1535,   1536,
                                               1048063, 1048064,   1572863, kMaxInt, kMinInt,
