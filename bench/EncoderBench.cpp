@@ -11,9 +11,7 @@
 #include "encoder/McuEncoder.h"
 #include "encoder/ScanWriter.h"
 #include "platform/JpegCompressor.h"
-#include "platform/TBitmap.h"
 #include "platform/TMemoryStream.h"
-#include "testcard/DrawTestCard.h"
 #include "tests/support/GreyFrame.h"
 
 namespace zv {
@@ -22,18 +20,7 @@ namespace {
 using test::GreyFrame;
 using test::kMcuCount;
 
-// A frame of the card, as grey bytes.
-GreyFrame CardFrame() {
-  TBitmap bitmap(kFrameWidthPx, kFrameHeightPx);
-  bitmap.Canvas().SetFont(kCardFontFamily, kCardFontEmPx);
-  DrawTestCard(bitmap, 123456, 789, 2345678);
-  GreyFrame frame;
-  for (int y = 0; y < kFrameHeightPx; ++y) {
-    const std::uint8_t* row = bitmap.Pixels() + static_cast<std::ptrdiff_t>(y) * bitmap.Stride();
-    for (int x = 0; x < kFrameWidthPx; ++x) frame.At(x, y) = row[4 * x + 1];
-  }
-  return frame;
-}
+GreyFrame CardFrame() { return test::CardFrame(123456, 789, 2345678); }
 
 // The card's MCU whose code has the median length among those longer than a uniform MCU's:
 // an MCU that an edge of the disc or of the text crosses.

@@ -89,8 +89,9 @@ inline void LoadSamples(const std::uint8_t* pixels, int stride, Float4* data) {
     Int4 samples[8];
     Widen(std::bit_cast<Bytes16>(__builtin_shuffle(upperShorts, lowerShorts, kInterleaveLowShorts)),
           &samples[0]);
-    Widen(std::bit_cast<Bytes16>(__builtin_shuffle(upperShorts, lowerShorts, kInterleaveHighShorts)),
-          &samples[4]);
+    Widen(
+        std::bit_cast<Bytes16>(__builtin_shuffle(upperShorts, lowerShorts, kInterleaveHighShorts)),
+        &samples[4]);
     for (std::size_t column = 0; column < 8; ++column) {
       data[row * 8 + column] = __builtin_convertvector(samples[column] - 128, Float4);
     }

@@ -229,7 +229,8 @@ JpegTables::JpegTables(std::span<const std::uint8_t> header) {
     Fail("no luminance quantisation table");
   }
   // Divisors in row order, computed in double and stored as float as libjpeg does.
-  const std::array<int, 64>& quantZigzag = parsed.quantZigzag[static_cast<std::size_t>(luma.quantTable)];
+  const std::array<int, 64>& quantZigzag =
+      parsed.quantZigzag[static_cast<std::size_t>(luma.quantTable)];
   std::array<int, 64> quant{};
   for (std::size_t i = 0; i < 64; ++i) quant[kZigzagToNatural[i]] = quantZigzag[i];
   for (std::size_t row = 0; row < 8; ++row) {

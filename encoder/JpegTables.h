@@ -62,8 +62,7 @@ class JpegTables {
   // The code of the symbol `bits` give, the size of the value in its low four bits and for AC
   // coefficients the run of zeros before it in the high four, followed by the value's bits.
   template <std::size_t kSymbols>
-  static HuffmanCode WithValueBits(const std::array<HuffmanCode, kSymbols>& codes,
-                                   ValueBits bits) {
+  static HuffmanCode WithValueBits(const std::array<HuffmanCode, kSymbols>& codes, ValueBits bits) {
     const HuffmanCode code = codes[bits >> 16];
     return {code.bits | (bits & 0xFFFF), code.length};
   }

@@ -57,7 +57,8 @@ class ScanBits {
   void Flush() {
     const int partial = count_ % 8;
     if (partial != 0) Put((1u << (8 - partial)) - 1, 8 - partial);
-    for (int i = 0; i < count_ / 8; ++i) EmitByte(static_cast<std::uint8_t>(accumulator_ >> (56 - 8 * i)));
+    for (int i = 0; i < count_ / 8; ++i)
+      EmitByte(static_cast<std::uint8_t>(accumulator_ >> (56 - 8 * i)));
     accumulator_ = 0;
     count_ = 0;
   }

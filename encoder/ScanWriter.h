@@ -31,7 +31,7 @@ class ScanWriter {
 
   const JpegTables* tables_ = nullptr;
   std::vector<std::uint8_t>* out_ = nullptr;
-  std::size_t position_ = 0;  // where the next byte goes in *out_
+  std::size_t position_ = 0;       // where the next byte goes in *out_
   std::uint64_t accumulator_ = 0;  // bits not yet written, from the most significant one
   int accumulatedBits_ = 0;        // 0 to 63
   int previousDc_ = 0;
