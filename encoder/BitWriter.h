@@ -23,8 +23,10 @@ class BitWriter {
     }
     // The word fills up: its last `free_` bits are the first of `bits`. The bits of `bits`
     // already written stay above the new pending bits and are shifted out before they matter.
+    // Here free_ is at most `length`, 32; the mask, which costs nothing where shifts take
+    // their count modulo 64, says so to the analysers.
     const int rest = length - free_;
-    *next_++ = (pending_ << free_) | (bits >> rest);
+    *next_++ = (pending_ << (free_ & 63)) | (bits >> rest);
     pending_ = bits;
     free_ = 64 - rest;
   }

@@ -53,23 +53,30 @@ inline Bytes16 Load16(const std::uint8_t* bytes) {
 }
 
 // The lanes of the low (or high) halves of a and b, taken alternately: a[0], b[0], a[1], ...
-constexpr Bytes16 kInterleaveLowBytes = {0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23};
-constexpr Bytes16 kInterleaveHighBytes = {8,  24, 9,  25, 10, 26, 11, 27,
-                                          12, 28, 13, 29, 14, 30, 15, 31};
-constexpr Shorts8 kInterleaveLowShorts = {0, 8, 1, 9, 2, 10, 3, 11};
-constexpr Shorts8 kInterleaveHighShorts = {4, 12, 5, 13, 6, 14, 7, 15};
+inline Bytes16 InterleaveLow(Bytes16 a, Bytes16 b) {
+  return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+}
+inline Bytes16 InterleaveHigh(Bytes16 a, Bytes16 b) {
+  return __builtin_shufflevector(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15,
+                                 31);
+}
+inline Shorts8 InterleaveLow(Shorts8 a, Shorts8 b) {
+  return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+}
+inline Shorts8 InterleaveHigh(Shorts8 a, Shorts8 b) {
+  return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+}
 
 // Four groups of four bytes as four vectors of four 32-bit integers, the bytes unsigned.
 inline void Widen(Bytes16 bytes, Int4* out) {
   const Bytes16 zeroBytes = {};
   const Shorts8 zeroShorts = {};
-  const auto low = std::bit_cast<Shorts8>(__builtin_shuffle(bytes, zeroBytes, kInterleaveLowBytes));
-  const auto high =
-      std::bit_cast<Shorts8>(__builtin_shuffle(bytes, zeroBytes, kInterleaveHighBytes));
-  out[0] = std::bit_cast<Int4>(__builtin_shuffle(low, zeroShorts, kInterleaveLowShorts));
-  out[1] = std::bit_cast<Int4>(__builtin_shuffle(low, zeroShorts, kInterleaveHighShorts));
-  out[2] = std::bit_cast<Int4>(__builtin_shuffle(high, zeroShorts, kInterleaveLowShorts));
-  out[3] = std::bit_cast<Int4>(__builtin_shuffle(high, zeroShorts, kInterleaveHighShorts));
+  const auto low = std::bit_cast<Shorts8>(InterleaveLow(bytes, zeroBytes));
+  const auto high = std::bit_cast<Shorts8>(InterleaveHigh(bytes, zeroBytes));
+  out[0] = std::bit_cast<Int4>(InterleaveLow(low, zeroShorts));
+  out[1] = std::bit_cast<Int4>(InterleaveHigh(low, zeroShorts));
+  out[2] = std::bit_cast<Int4>(InterleaveLow(high, zeroShorts));
+  out[3] = std::bit_cast<Int4>(InterleaveHigh(high, zeroShorts));
 }
 
 // Reads the MCU's 16 x 16 samples into the four blocks' lanes, minus 128 as libjpeg centres
@@ -80,18 +87,14 @@ inline void LoadSamples(const std::uint8_t* pixels, int stride, Float4* data) {
   for (std::size_t row = 0; row < 8; ++row) {
     const std::uint8_t* top = pixels + static_cast<std::ptrdiff_t>(row) * stride;
     // Each column of the left block beside that of the right block, ...
-    const Bytes16 upper = __builtin_shuffle(Load8(top), Load8(top + 8), kInterleaveLowBytes);
-    const Bytes16 lower =
-        __builtin_shuffle(Load8(top + down), Load8(top + down + 8), kInterleaveLowBytes);
+    const Bytes16 upper = InterleaveLow(Load8(top), Load8(top + 8));
+    const Bytes16 lower = InterleaveLow(Load8(top + down), Load8(top + down + 8));
     // ... then each such pair of the top blocks beside that of the bottom blocks.
     const auto upperShorts = std::bit_cast<Shorts8>(upper);
     const auto lowerShorts = std::bit_cast<Shorts8>(lower);
     Int4 samples[8];
-    Widen(std::bit_cast<Bytes16>(__builtin_shuffle(upperShorts, lowerShorts, kInterleaveLowShorts)),
-          &samples[0]);
-    Widen(
-        std::bit_cast<Bytes16>(__builtin_shuffle(upperShorts, lowerShorts, kInterleaveHighShorts)),
-        &samples[4]);
+    Widen(std::bit_cast<Bytes16>(InterleaveLow(upperShorts, lowerShorts)), &samples[0]);
+    Widen(std::bit_cast<Bytes16>(InterleaveHigh(upperShorts, lowerShorts)), &samples[4]);
     for (std::size_t column = 0; column < 8; ++column) {
       data[row * 8 + column] = __builtin_convertvector(samples[column] - 128, Float4);
     }

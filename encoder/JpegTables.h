@@ -42,7 +42,8 @@ class JpegTables {
   // The code of a luminance AC coefficient, not zero and at most kMaxAcMagnitude in magnitude,
   // after `run` zeros (0 to 15).
   [[nodiscard]] HuffmanCode LumaAc(int run, int value) const {
-    const ValueBits bits = kAcValueBits[static_cast<std::size_t>(value + kMaxAcMagnitude)];
+    const int index = value + kMaxAcMagnitude;
+    const ValueBits bits = kAcValueBits[static_cast<std::size_t>(index)];
     return WithValueBits(lumaAc_, (static_cast<std::uint32_t>(run) << 20) | bits);
   }
   // The code of sixteen zero luminance AC coefficients that more follow.

@@ -27,12 +27,16 @@ constexpr ValueBits MakeValueBits(int value) {
 
 // MakeValueBits of every value from -kMaxAcMagnitude to kMaxAcMagnitude, looked up by the
 // value plus kMaxAcMagnitude: one load instead of the arithmetic for every coefficient coded.
-inline constexpr std::array<ValueBits, 2 * kMaxAcMagnitude + 1> kAcValueBits = [] {
-  std::array<ValueBits, 2 * kMaxAcMagnitude + 1> table{};
-  for (int value = -kMaxAcMagnitude; value <= kMaxAcMagnitude; ++value) {
-    table[static_cast<std::size_t>(value + kMaxAcMagnitude)] = MakeValueBits(value);
+using AcValueBitsTable = std::array<ValueBits, 2 * kMaxAcMagnitude + 1>;
+
+constexpr AcValueBitsTable MakeAcValueBitsTable() {
+  AcValueBitsTable table{};
+  for (std::size_t index = 0; index < table.size(); ++index) {
+    table[index] = MakeValueBits(static_cast<int>(index) - kMaxAcMagnitude);
   }
   return table;
-}();
+}
+
+inline constexpr AcValueBitsTable kAcValueBits = MakeAcValueBitsTable();
 
 }  // namespace zv
