@@ -1,20 +1,21 @@
-// Appends one bit string to a BitStore, most significant bit first, starting on a new word.
+// Writes a bit string into 64-bit words, most significant bit first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
-#include "encoder/BitStore.h"
+#include "encoder/HuffmanCode.h"
 
 namespace zv {
 
 class BitWriter {
  public:
-  explicit BitWriter(BitStore& store) : words_(store.Storage()) {}
+  // Writes from `words` on, which must have room for every word the writer fills.
+  explicit BitWriter(std::uint64_t* words) : first_(words), next_(words) {}
 
   // Appends the low `length` bits of `bits`, 1 to 32 of them; no bit above them may be set.
-  void Put(std::uint64_t bits, int length) {
-    count_ += static_cast<std::uint32_t>(length);
+  // Always inlined: it runs for every code, and the writer's state then stays in registers.
+  [[gnu::always_inline]] void Put(std::uint64_t bits, int length) {
     if (length < free_) {
       pending_ = (pending_ << length) | bits;
       free_ -= length;
@@ -22,25 +23,36 @@ class BitWriter {
     }
     // The word fills up: its last `free_` bits are the first of `bits`. The bits of `bits`
     // already written stay above the new pending bits and are shifted out before they matter.
+    // Here free_ is at most `length`, 32; the mask, which costs nothing where shifts take
+    // their count modulo 64, says so to the analysers.
     const int rest = length - free_;
-    words_.push_back((pending_ << free_) | (bits >> rest));
+    *next_++ = (pending_ << (free_ & 63)) | (bits >> rest);
     pending_ = bits;
     free_ = 64 - rest;
   }
 
-  // Appends the bits not yet in a whole word, zeros after them; returns how many bits were put.
-  std::uint32_t Finish() {
-    if (free_ < 64) words_.push_back(pending_ << free_);
-    pending_ = 0;
-    free_ = 64;
-    return count_;
+  [[gnu::always_inline]] void Put(HuffmanCode code) {
+    Put(code.bits, static_cast<int>(code.length));
   }
 
+  // Writes the bits not yet in a whole word, zeros after them, and returns how many bits were
+  // put in all.
+  std::uint32_t Finish() {
+    const auto bits = static_cast<std::uint32_t>(WordCount() * 64 + (64 - free_));
+    if (free_ < 64) *next_++ = pending_ << free_;
+    pending_ = 0;
+    free_ = 64;
+    return bits;
+  }
+
+  // The words written so far.
+  [[nodiscard]] std::size_t WordCount() const { return static_cast<std::size_t>(next_ - first_); }
+
  private:
-  std::vector<std::uint64_t>& words_;
+  std::uint64_t* first_;
+  std::uint64_t* next_;
   std::uint64_t pending_ = 0;
   int free_ = 64;  // 1 to 64: the bits of the current word not yet written
-  std::uint32_t count_ = 0;
 };
 
 }  // namespace zv

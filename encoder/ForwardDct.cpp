@@ -2,6 +2,7 @@
 // coefficients.
 #include "encoder/ForwardDct.h"
 
+#include <bit>
 #include <cstddef>
 
 #include "encoder/Zigzag.h"
@@ -10,10 +11,12 @@ namespace zv {
 
 namespace {
 
-// Four values, one per luminance block of the MCU: the blocks go through the transform side by
-// side, each lane doing exactly the operations libjpeg does for its block.
-using Float4 = float __attribute__((vector_size(16)));
+using Float4 = BlockLanes;
 using Int4 = std::int32_t __attribute__((vector_size(16)));
+// The same sixteen bytes seen as other lanes, to regroup samples before they are widened.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+using Shorts8 = std::uint16_t __attribute__((vector_size(16)));
+using Words2 = std::uint64_t __attribute__((vector_size(16)));
 
 // The constants of libjpeg's SSE transform, rounded to single precision as it stores them.
 constexpr float k0382 = 0.382683432365089771728460f;
@@ -23,8 +26,80 @@ constexpr float k1306 = 1.306562964876376527856643f;
 
 // Adding and then subtracting 1.5 * 2^23 leaves a float of magnitude below 2^22 rounded to an
 // integer, halves to even, as the SSE2 conversion libjpeg quantises with does in the default
-// rounding mode. Coefficients of 8-bit samples stay far below that bound.
+// rounding mode. Coefficients of 8-bit samples stay far below that bound, and far inside the
+// 16-bit range that libjpeg's quantiser saturates to.
 constexpr float kRoundingBias = 12582912.0f;
+
+// For each coefficient in row order, its position in coding order.
+constexpr std::array<std::uint8_t, 64> NaturalToZigzag() {
+  std::array<std::uint8_t, 64> inverse{};
+  for (std::size_t k = 0; k < 64; ++k) inverse[kZigzagToNatural[k]] = static_cast<std::uint8_t>(k);
+  return inverse;
+}
+constexpr std::array<std::uint8_t, 64> kNaturalToZigzag = NaturalToZigzag();
+
+// Eight bytes into the low half of a vector, zeros above.
+inline Bytes16 Load8(const std::uint8_t* bytes) {
+  std::uint64_t word = 0;
+  __builtin_memcpy(&word, bytes, sizeof word);
+  const Words2 words = {word, 0};
+  return std::bit_cast<Bytes16>(words);
+}
+
+inline Bytes16 Load16(const std::uint8_t* bytes) {
+  Bytes16 vector;
+  __builtin_memcpy(&vector, bytes, sizeof vector);
+  return vector;
+}
+
+// The lanes of the low (or high) halves of a and b, taken alternately: a[0], b[0], a[1], ...
+inline Bytes16 InterleaveLow(Bytes16 a, Bytes16 b) {
+  return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+}
+inline Bytes16 InterleaveHigh(Bytes16 a, Bytes16 b) {
+  return __builtin_shufflevector(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15,
+                                 31);
+}
+inline Shorts8 InterleaveLow(Shorts8 a, Shorts8 b) {
+  return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+}
+inline Shorts8 InterleaveHigh(Shorts8 a, Shorts8 b) {
+  return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+}
+
+// Four groups of four bytes as four vectors of four 32-bit integers, the bytes unsigned.
+inline void Widen(Bytes16 bytes, Int4* out) {
+  const Bytes16 zeroBytes = {};
+  const Shorts8 zeroShorts = {};
+  const auto low = std::bit_cast<Shorts8>(InterleaveLow(bytes, zeroBytes));
+  const auto high = std::bit_cast<Shorts8>(InterleaveHigh(bytes, zeroBytes));
+  out[0] = std::bit_cast<Int4>(InterleaveLow(low, zeroShorts));
+  out[1] = std::bit_cast<Int4>(InterleaveHigh(low, zeroShorts));
+  out[2] = std::bit_cast<Int4>(InterleaveLow(high, zeroShorts));
+  out[3] = std::bit_cast<Int4>(InterleaveHigh(high, zeroShorts));
+}
+
+// Reads the MCU's 16 x 16 samples into the four blocks' lanes, minus 128 as libjpeg centres
+// them: data[row * 8 + column] is that sample of each block.
+inline void LoadSamples(const std::uint8_t* pixels, int stride, Float4* data) {
+  const std::ptrdiff_t down = static_cast<std::ptrdiff_t>(stride) * 8;
+#pragma GCC unroll 8
+  for (std::size_t row = 0; row < 8; ++row) {
+    const std::uint8_t* top = pixels + static_cast<std::ptrdiff_t>(row) * stride;
+    // Each column of the left block beside that of the right block, ...
+    const Bytes16 upper = InterleaveLow(Load8(top), Load8(top + 8));
+    const Bytes16 lower = InterleaveLow(Load8(top + down), Load8(top + down + 8));
+    // ... then each such pair of the top blocks beside that of the bottom blocks.
+    const auto upperShorts = std::bit_cast<Shorts8>(upper);
+    const auto lowerShorts = std::bit_cast<Shorts8>(lower);
+    Int4 samples[8];
+    Widen(std::bit_cast<Bytes16>(InterleaveLow(upperShorts, lowerShorts)), &samples[0]);
+    Widen(std::bit_cast<Bytes16>(InterleaveHigh(upperShorts, lowerShorts)), &samples[4]);
+    for (std::size_t column = 0; column < 8; ++column) {
+      data[row * 8 + column] = __builtin_convertvector(samples[column] - 128, Float4);
+    }
+  }
+}
 
 // One eight-point pass of libjpeg's float transform over d[0], d[step], ..., d[7 * step], in
 // place. The order of the operations is the library's; changing it changes the roundings.
@@ -67,42 +142,54 @@ inline void Transform8(Float4* d, std::size_t step) {
 
 }  // namespace
 
-void TransformLuma(const std::uint8_t* pixels, int stride, const std::array<float, 64>& divisors,
+void TransformLuma(const std::uint8_t* pixels, int stride, const LumaQuantiser& quantiser,
                    LumaBlocks& out) {
-  // data[row * 8 + column] holds that sample of the four blocks, centred on zero.
   Float4 data[64];
-  const std::ptrdiff_t down = static_cast<std::ptrdiff_t>(stride) * 8;
-  for (std::size_t row = 0; row < 8; ++row) {
-    const std::uint8_t* top = pixels + static_cast<std::ptrdiff_t>(row) * stride;
-    const std::uint8_t* bottom = top + down;
-    for (std::size_t column = 0; column < 8; ++column) {
-      const Int4 samples = {top[column], top[column + 8], bottom[column], bottom[column + 8]};
-      data[row * 8 + column] = __builtin_convertvector(samples - 128, Float4);
-    }
-  }
+  LoadSamples(pixels, stride, data);
 
+#pragma GCC unroll 8
   for (std::size_t row = 0; row < 8; ++row) Transform8(&data[row * 8], 1);
-  for (std::size_t column = 0; column < 8; ++column) Transform8(&data[column], 8);
 
-  // Each half of the coding order gives one 32-bit half of the blocks' masks.
-  Int4 nonzero[2] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
-  for (std::size_t half = 0; half < 2; ++half) {
-    for (std::size_t bit = 0; bit < 32; ++bit) {
-      const std::size_t k = half * 32 + bit;
-      const std::size_t natural = kZigzagToNatural[k];
-      const Float4 scaled = data[natural] * divisors[natural];
+  // Each column is quantised as soon as it is transformed. A coefficient's zero test sets its
+  // bit in the masks of zeros: the first half of the coding order in zeros[0], the second in
+  // zeros[1]. A true comparison is -1, all bits set, in its lane.
+  Int4 zeros[2] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+#pragma GCC unroll 8
+  for (std::size_t column = 0; column < 8; ++column) {
+    Transform8(&data[column], 8);
+#pragma GCC unroll 8
+    for (std::size_t row = 0; row < 8; ++row) {
+      const std::size_t natural = row * 8 + column;
+      const std::size_t k = kNaturalToZigzag[natural];
+      const Float4 scaled = data[natural] * quantiser[natural];
       const Float4 rounded = (scaled + kRoundingBias) - kRoundingBias;
       const Int4 quantised = __builtin_convertvector(rounded, Int4);
-      for (std::size_t block = 0; block < 4; ++block) {
-        out.coefficients[block][k] = static_cast<std::int16_t>(quantised[block]);
-      }
-      nonzero[half] |= (quantised != 0) & static_cast<std::int32_t>(1u << bit);
+      __builtin_memcpy(out.coefficients[k].data(), &quantised, sizeof quantised);
+      zeros[k / 32] |= (quantised == 0) & static_cast<std::int32_t>(1u << (k % 32));
     }
   }
   for (std::size_t block = 0; block < 4; ++block) {
-    out.nonzero[block] = (std::uint64_t{static_cast<std::uint32_t>(nonzero[1][block])} << 32) |
-                         static_cast<std::uint32_t>(nonzero[0][block]);
+    out.nonzero[block] = ~((std::uint64_t{static_cast<std::uint32_t>(zeros[1][block])} << 32) |
+                           static_cast<std::uint32_t>(zeros[0][block]));
   }
+}
+
+bool IsUniform(const std::uint8_t* pixels, int stride) {
+  Bytes16 first = {};
+  first += pixels[0];
+  Bytes16 differences = {};
+#pragma GCC unroll 16
+  for (int row = 0; row < 16; ++row) {
+    differences |= Load16(pixels + static_cast<std::ptrdiff_t>(row) * stride) ^ first;
+  }
+  const auto words = std::bit_cast<Words2>(differences);
+  return (words[0] | words[1]) == 0;
+}
+
+int UniformDc(std::uint8_t sample, const LumaQuantiser& quantiser) {
+  const float dc = static_cast<float>(64 * (sample - 128));
+  const float scaled = dc * quantiser[0][0];
+  return static_cast<int>((scaled + kRoundingBias) - kRoundingBias);
 }
 
 }  // namespace zv

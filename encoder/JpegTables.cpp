@@ -189,6 +189,11 @@ HuffmanCode Require(const std::array<HuffmanCode, 256>& codes, std::size_t symbo
   return code;
 }
 
+// A code followed by `size` zero bits, where a value's bits will go.
+HuffmanCode WithRoom(HuffmanCode code, std::size_t size) {
+  return {code.bits << size, code.length + static_cast<std::uint32_t>(size)};
+}
+
 JpegTables FromLibjpeg() {
   constexpr int kStride = kFrameWidthPx * 4;
   const std::vector<std::uint8_t> blank(static_cast<std::size_t>(kStride) * kFrameHeightPx, 0);
@@ -224,14 +229,16 @@ JpegTables::JpegTables(std::span<const std::uint8_t> header) {
     Fail("no luminance quantisation table");
   }
   // Divisors in row order, computed in double and stored as float as libjpeg does.
-  const std::array<int, 64>& quantZigzag = parsed.quantZigzag[static_cast<std::size_t>(luma.quantTable)];
+  const std::array<int, 64>& quantZigzag =
+      parsed.quantZigzag[static_cast<std::size_t>(luma.quantTable)];
   std::array<int, 64> quant{};
   for (std::size_t i = 0; i < 64; ++i) quant[kZigzagToNatural[i]] = quantZigzag[i];
   for (std::size_t row = 0; row < 8; ++row) {
     for (std::size_t col = 0; col < 8; ++col) {
       const std::size_t i = row * 8 + col;
-      lumaDivisors_[i] = static_cast<float>(
+      const auto factor = static_cast<float>(
           1.0 / (static_cast<double>(quant[i]) * kAanScale[row] * kAanScale[col] * 8.0));
+      lumaFactors_[i] = BlockLanes{factor, factor, factor, factor};
     }
   }
 
@@ -244,7 +251,7 @@ JpegTables::JpegTables(std::span<const std::uint8_t> header) {
 
   const std::array<HuffmanCode, 256> lumaDc = dcCodes(luma);
   for (std::size_t category = 0; category <= kMaxDcCategory; ++category) {
-    lumaDc_[category] = Require(lumaDc, category, "the luminance DC");
+    lumaDc_[category] = WithRoom(Require(lumaDc, category, "the luminance DC"), category);
   }
   lumaAc_ = acCodes(luma);
   Require(lumaAc_, kEndOfBlock, "the luminance AC");
@@ -253,6 +260,9 @@ JpegTables::JpegTables(std::span<const std::uint8_t> header) {
     for (std::size_t size = 1; size <= kMaxAcSize; ++size) {
       Require(lumaAc_, (run << 4) | size, "the luminance AC");
     }
+  }
+  for (std::size_t symbol = 0; symbol < lumaAc_.size(); ++symbol) {
+    lumaAc_[symbol] = WithRoom(lumaAc_[symbol], symbol & 15);
   }
 
   for (std::size_t i = 0; i < 2; ++i) {

@@ -4,13 +4,14 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "encoder/ForwardDct.h"
 #include "encoder/HuffmanCode.h"
+#include "encoder/ValueBits.h"
 
 namespace zv {
 
@@ -30,17 +31,20 @@ class JpegTables {
   // From the start of image up to the end of the scan header.
   [[nodiscard]] std::span<const std::uint8_t> Header() const { return header_; }
 
-  // For each coefficient of a luminance block in row order, the factor that libjpeg's float
-  // quantiser multiplies it by: one over the quantisation step times the transform's scale.
-  [[nodiscard]] const std::array<float, 64>& LumaDivisors() const { return lumaDivisors_; }
+  // The factors libjpeg's float quantiser multiplies the luminance coefficients by, computed
+  // in double and stored as float as the library does.
+  [[nodiscard]] const LumaQuantiser& LumaFactors() const { return lumaFactors_; }
 
   // The code of a luminance DC difference: its size's Huffman code, then its bits.
   [[nodiscard]] HuffmanCode LumaDcDifference(int difference) const {
-    return WithValueBits(lumaDc_[static_cast<std::size_t>(ValueSize(difference))], difference);
+    return WithValueBits(lumaDc_, MakeValueBits(difference));
   }
-  // The code of a luminance AC coefficient, not zero, after `run` zeros (0 to 15).
+  // The code of a luminance AC coefficient, not zero and at most kMaxAcMagnitude in magnitude,
+  // after `run` zeros (0 to 15).
   [[nodiscard]] HuffmanCode LumaAc(int run, int value) const {
-    return WithValueBits(lumaAc_[static_cast<std::size_t>((run << 4) | ValueSize(value))], value);
+    const int index = value + kMaxAcMagnitude;
+    const ValueBits bits = kAcValueBits[static_cast<std::size_t>(index)];
+    return WithValueBits(lumaAc_, (static_cast<std::uint32_t>(run) << 20) | bits);
   }
   // The code of sixteen zero luminance AC coefficients that more follow.
   [[nodiscard]] HuffmanCode LumaZeroRun16() const { return lumaAc_[kZeroRun16]; }
@@ -56,21 +60,18 @@ class JpegTables {
   static constexpr std::size_t kEndOfBlock = 0x00;
   static constexpr std::size_t kZeroRun16 = 0xF0;
 
-  // How many bits a value's magnitude takes: 0 for zero.
-  static int ValueSize(int value) {
-    return std::bit_width(static_cast<unsigned>(value < 0 ? -value : value));
-  }
-  // A symbol's code followed by the value's bits: a positive value as it is, a negative one as
-  // the complement of its magnitude, which is the value minus one in two's complement.
-  static HuffmanCode WithValueBits(HuffmanCode code, int value) {
-    const int size = ValueSize(value);
-    const auto bits = static_cast<std::uint32_t>(value < 0 ? value - 1 : value) &
-                      ((1u << size) - 1);
-    return {(code.bits << size) | bits, code.length + static_cast<std::uint32_t>(size)};
+  // The code of the symbol `bits` give, the size of the value in its low four bits and for AC
+  // coefficients the run of zeros before it in the high four, followed by the value's bits.
+  template <std::size_t kSymbols>
+  static HuffmanCode WithValueBits(const std::array<HuffmanCode, kSymbols>& codes, ValueBits bits) {
+    const HuffmanCode code = codes[bits >> 16];
+    return {code.bits | (bits & 0xFFFF), code.length};
   }
 
   std::vector<std::uint8_t> header_;
-  std::array<float, 64> lumaDivisors_{};
+  LumaQuantiser lumaFactors_{};
+  // Each symbol's code followed by as many zero bits as the symbol says the value takes, its
+  // low four bits; the value's bits go there.
   std::array<HuffmanCode, 12> lumaDc_{};
   std::array<HuffmanCode, 256> lumaAc_{};
   std::array<HuffmanCode, 2> emptyChroma_{};

@@ -1,6 +1,8 @@
 #include "encoder/McuEncoder.h"
 
 #include <bit>
+#include <cstddef>
+#include <vector>
 
 #include "encoder/BitWriter.h"
 #include "encoder/ForwardDct.h"
@@ -10,52 +12,101 @@ namespace zv {
 
 namespace {
 
-void Put(BitWriter& writer, HuffmanCode code) {
-  writer.Put(code.bits, static_cast<int>(code.length));
+// Bounds on the length of codes, to make room for an MCU's bits before they are written: a DC
+// difference takes at most a 16-bit code and 11 bits, an AC coefficient a 16-bit code and 10
+// bits; a block has at most three runs of sixteen zeros and one end of block, 16-bit codes.
+constexpr std::size_t kMaxDcBits = 16 + 11;
+constexpr std::size_t kMaxAcBits = 16 + 10;
+constexpr std::size_t kMaxBlockExtraBits = 4 * 16;
+constexpr std::size_t kMaxChromaBits = 2 * 2 * 16;
+
+// Room for the code of an MCU whose luminance blocks have these masks of non-zero coefficients.
+std::size_t MaxWords(const LumaBlocks& blocks) {
+  std::size_t bits = kMaxChromaBits;
+  for (const std::uint64_t nonzero : blocks.nonzero) {
+    bits += kMaxDcBits + kMaxBlockExtraBits +
+            kMaxAcBits * static_cast<std::size_t>(std::popcount(nonzero & ~std::uint64_t{1}));
+  }
+  return bits / 64 + 1;
 }
+
+constexpr std::size_t kUniformMcuMaxWords =
+    (kMaxChromaBits + 4 * (kMaxDcBits + kMaxBlockExtraBits)) / 64 + 1;
 
 // A block's AC coefficients, 1 to 63 in coding order: each non-zero one after the run of zeros
 // before it, sixteen zeros at a time while the run is longer than fifteen; the end of block
 // unless the last coefficient is non-zero.
-void PutAc(BitWriter& writer, const JpegTables& tables,
-           const std::array<std::int16_t, 64>& coefficients, std::uint64_t nonzero) {
-  std::uint64_t remaining = nonzero & ~std::uint64_t{1};
+void PutAc(BitWriter& writer, const JpegTables& tables, const LumaBlocks& blocks,
+           std::size_t block) {
+  std::uint64_t remaining = blocks.nonzero[block] & ~std::uint64_t{1};
   int last = 0;
   while (remaining != 0) {
     const int k = std::countr_zero(remaining);
     remaining &= remaining - 1;
     int run = k - last - 1;
     last = k;
-    for (; run >= 16; run -= 16) Put(writer, tables.LumaZeroRun16());
-    Put(writer, tables.LumaAc(run, coefficients[static_cast<std::size_t>(k)]));
+    for (; run >= 16; run -= 16) writer.Put(tables.LumaZeroRun16());
+    writer.Put(tables.LumaAc(run, blocks.coefficients[static_cast<std::size_t>(k)][block]));
   }
-  if (last != 63) Put(writer, tables.LumaEndOfBlock());
+  if (last != 63) writer.Put(tables.LumaEndOfBlock());
+}
+
+// The code of an MCU whose transform ran: each luminance block's AC coefficients, and for all
+// but the first, its DC difference from the block before. Then the empty chroma blocks.
+void PutBlocks(BitWriter& writer, const JpegTables& tables, const LumaBlocks& blocks) {
+  for (std::size_t block = 0; block < 4; ++block) {
+    if (block > 0) {
+      writer.Put(tables.LumaDcDifference(blocks.coefficients[0][block] -
+                                         blocks.coefficients[0][block - 1]));
+    }
+    PutAc(writer, tables, blocks, block);
+  }
+  writer.Put(tables.EmptyChromaBlock(0));
+  writer.Put(tables.EmptyChromaBlock(1));
+}
+
+// The code of an MCU of one grey: four blocks with the same DC coefficient and nothing else.
+void PutUniform(BitWriter& writer, const JpegTables& tables) {
+  writer.Put(tables.LumaEndOfBlock());
+  for (int block = 1; block < 4; ++block) {
+    writer.Put(tables.LumaDcDifference(0));
+    writer.Put(tables.LumaEndOfBlock());
+  }
+  writer.Put(tables.EmptyChromaBlock(0));
+  writer.Put(tables.EmptyChromaBlock(1));
 }
 
 }  // namespace
 
 McuCode EncodeMcu(const std::uint8_t* pixels, int stride, BitStore& store) {
   const JpegTables& tables = JpegTables::Get();
-  LumaBlocks blocks;
-  TransformLuma(pixels, stride, tables.LumaDivisors(), blocks);
-
+  std::vector<std::uint64_t>& words = store.Storage();
+  const std::size_t first = words.size();
   McuCode code;
-  code.firstDc = blocks.coefficients[0][0];
-  code.lastDc = blocks.coefficients[3][0];
-  code.firstWord = static_cast<std::uint32_t>(store.WordCount());
-  BitWriter writer(store);
-  for (std::size_t block = 0; block < 4; ++block) {
+  code.firstWord = static_cast<std::uint32_t>(first);
+
+  if (IsUniform(pixels, stride)) {
     // The first block's DC difference depends on the MCU before this one; the scan writer
     // puts it.
-    if (block > 0) {
-      Put(writer, tables.LumaDcDifference(blocks.coefficients[block][0] -
-                                          blocks.coefficients[block - 1][0]));
-    }
-    PutAc(writer, tables, blocks.coefficients[block], blocks.nonzero[block]);
+    code.firstDc = static_cast<std::int16_t>(UniformDc(pixels[0], tables.LumaFactors()));
+    code.lastDc = code.firstDc;
+    words.resize(first + kUniformMcuMaxWords);
+    BitWriter writer(words.data() + first);
+    PutUniform(writer, tables);
+    code.bitCount = writer.Finish();
+    words.resize(first + writer.WordCount());
+    return code;
   }
-  Put(writer, tables.EmptyChromaBlock(0));
-  Put(writer, tables.EmptyChromaBlock(1));
+
+  LumaBlocks blocks;
+  TransformLuma(pixels, stride, tables.LumaFactors(), blocks);
+  code.firstDc = static_cast<std::int16_t>(blocks.coefficients[0][0]);
+  code.lastDc = static_cast<std::int16_t>(blocks.coefficients[0][3]);
+  words.resize(first + MaxWords(blocks));
+  BitWriter writer(words.data() + first);
+  PutBlocks(writer, tables, blocks);
   code.bitCount = writer.Finish();
+  words.resize(first + writer.WordCount());
   return code;
 }
 

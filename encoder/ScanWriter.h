@@ -28,17 +28,10 @@ class ScanWriter {
  private:
   // Makes room for `bytes` more bytes at the write position.
   void Reserve(std::size_t bytes);
-  // Appends the low `length` bits of `bits`, 1 to 63 of them; no bit above them may be set.
-  void PutBits(std::uint64_t bits, int length);
-  // Appends all 64 bits of `word`.
-  void PutWord(std::uint64_t word);
-  // Writes a whole word of the scan's bits as bytes, each 0xFF followed by a zero byte so that
-  // no bits of the scan read as a marker.
-  void Emit(std::uint64_t word);
 
   const JpegTables* tables_ = nullptr;
   std::vector<std::uint8_t>* out_ = nullptr;
-  std::size_t position_ = 0;  // where the next byte goes in *out_
+  std::size_t position_ = 0;       // where the next byte goes in *out_
   std::uint64_t accumulator_ = 0;  // bits not yet written, from the most significant one
   int accumulatedBits_ = 0;        // 0 to 63
   int previousDc_ = 0;
