@@ -160,6 +160,69 @@ constexpr int Cross(int dx, int dy, int doubledX, int doubledY) {
   return dx * doubledY - dy * doubledX;
 }
 
+using HoldingTable = std::array<std::uint8_t, 16>;
+
+// The grey of a pixel inside the outline's outer edge, from its tests: bit k of `fromSides`
+// says its centre is counter-clockwise from ray k or on it, bit k of `onRadii` that it is on
+// ray k's radius outline; `holding` is the disc's table of the wedges holding each fromSides.
+std::uint8_t Decide(const HoldingTable& holding, unsigned fromSides, unsigned onRadii, bool onRim,
+                    bool inDisc, std::uint8_t ground) {
+  const unsigned wedges = holding[fromSides];
+  const unsigned outlines = (onRim ? wedges : 0u) | kWedgesOutlining[onRadii];
+  const unsigned shapes = (inDisc ? wedges : 0u) | (outlines << 1);
+  return shapes == 0 ? ground : kShapeGrey[std::bit_width(shapes) - 1];
+}
+
+// A ray whose tests change along a run: its cross product with the pixel centre, stepped by
+// `step` per pixel, and its band.
+struct ActiveRay {
+  int cross;
+  int step;
+  int bandLow;
+  unsigned bandSpan;  // bandHigh - bandLow: cross is on the band when cross - bandLow <= it
+  int dx;
+  int dy;
+  unsigned bit;
+};
+
+// ShadeAt for the pixels of a run, the first at doubled X `firstX`, with N rays active and the
+// others' sides fixed. N is known while compiling, so the rays' loops unroll and their tests
+// stay in registers. Returns the fromSides of the pixel after the run.
+template <int N>
+unsigned ShadeActive(const HoldingTable& holding, const std::array<ActiveRay, 4>& active,
+                     unsigned fixedSides, int firstX, int doubledY, int count,
+                     std::uint8_t* pixels) {
+  std::array<ActiveRay, N> rays;
+  for (int i = 0; i < N; ++i) rays[i] = active[i];
+  int doubledX = firstX;
+  int distanceSquared = doubledX * doubledX + doubledY * doubledY;
+  for (int i = 0; i < count; ++i) {
+    if (distanceSquared < kRimOuterSquared) {
+      unsigned fromSides = fixedSides;
+      unsigned onRadii = 0;
+      for (int k = 0; k < N; ++k) {
+        const ActiveRay& ray = rays[k];
+        if (ray.cross <= 0) fromSides |= ray.bit;
+        // On the band, and on the ray's side of the centre.
+        if (static_cast<unsigned>(ray.cross - ray.bandLow) <= ray.bandSpan &&
+            ray.dx * doubledX + ray.dy * doubledY >= 0) {
+          onRadii |= ray.bit;
+        }
+      }
+      pixels[i] = Decide(holding, fromSides, onRadii, distanceSquared > kRimInnerSquared,
+                         distanceSquared < kRimSquared, pixels[i]);
+    }
+    distanceSquared += 4 * doubledX + 4;
+    doubledX += 2;
+    for (int k = 0; k < N; ++k) rays[k].cross -= rays[k].step;
+  }
+  unsigned sidesAfter = fixedSides;
+  for (int k = 0; k < N; ++k) {
+    if (rays[k].cross <= 0) sidesAfter |= rays[k].bit;
+  }
+  return sidesAfter;
+}
+
 }  // namespace
 
 DiscRaster::Ray DiscRaster::MakeRay(int dx, int dy) {
@@ -203,14 +266,6 @@ DiscRaster::DiscRaster(const DiscPoints& points) {
   wedgesHolding_ = &kWedgesHolding[narrow];
 }
 
-std::uint8_t DiscRaster::Decide(unsigned fromSides, unsigned onRadii, bool onRim, bool inDisc,
-                                std::uint8_t ground) const {
-  const unsigned holding = (*wedgesHolding_)[fromSides];
-  const unsigned outlines = (onRim ? holding : 0u) | kWedgesOutlining[onRadii];
-  const unsigned shapes = (inDisc ? holding : 0u) | (outlines << 1);
-  return shapes == 0 ? ground : kShapeGrey[std::bit_width(shapes) - 1];
-}
-
 std::uint8_t DiscRaster::ShadeAt(int x, int y, std::uint8_t ground) const {
   const int doubledX = DoubledX(x);
   const int doubledY = DoubledY(y);
@@ -227,93 +282,73 @@ std::uint8_t DiscRaster::ShadeAt(int x, int y, std::uint8_t ground) const {
     const Ray& ray = rays_[k];
     const int cross = Cross(ray.dx, ray.dy, doubledX, doubledY);
     fromSides |= (cross <= 0 ? 1u : 0u) << k;
-    const bool onRadius = cross >= ray.bandLow && cross <= ray.bandHigh &&
-                          ray.dx * doubledX + ray.dy * doubledY >= 0;
+    const bool onRadius =
+        cross >= ray.bandLow && cross <= ray.bandHigh && ray.dx * doubledX + ray.dy * doubledY >= 0;
     onRadii |= (onRadius ? 1u : 0u) << k;
   }
-  return Decide(fromSides, onRadii, distanceSquared > kRimInnerSquared,
+  return Decide(*wedgesHolding_, fromSides, onRadii, distanceSquared > kRimInnerSquared,
                 distanceSquared < kRimSquared, ground);
 }
 
-unsigned DiscRaster::ShadeRun(int first, int last, int y, int left, std::uint8_t* row) const {
+unsigned DiscRaster::ShadeRun(int first, int last, int y, const std::array<Run, 4>& nearLines,
+                              int left, std::uint8_t* row) const {
   const int doubledY = DoubledY(y);
   const int firstX = DoubledX(first);
-  const int lastX = DoubledX(last);
-  // Along the run each cross product changes linearly, so a ray whose band the run's two ends
-  // both miss on the same side stays off its band with one sign all along: its tests are fixed.
-  // Only the other, active, rays are tested pixel by pixel, their cross products stepped as x
-  // grows by one (doubled X by two). Near the rim no ray is usually active, near a ray one or
-  // two (the ray opposite runs close to its line).
-  struct Active {
-    int cross;
-    int step;
-    const Ray* ray;
-    unsigned bit;
-  };
-  std::array<Active, 4> active;
+  // A ray whose careful columns the run misses is off its band all along the run, with one
+  // sign: its tests are fixed. Only the other, active, rays are tested pixel by pixel. Near the
+  // rim no ray is usually active, near a ray two (the ray opposite runs close to its line).
+  std::array<ActiveRay, 4> active;
   int activeCount = 0;
   unsigned fixedSides = 0;
   for (int k = 0; k < 4; ++k) {
     const Ray& ray = rays_[k];
     const int cross = Cross(ray.dx, ray.dy, firstX, doubledY);
-    const int crossAtEnd = Cross(ray.dx, ray.dy, lastX, doubledY);
-    if ((cross > ray.bandHigh && crossAtEnd > ray.bandHigh) ||
-        (cross < ray.bandLow && crossAtEnd < ray.bandLow)) {
+    if (nearLines[k].last < first || nearLines[k].first > last) {
       fixedSides |= (cross <= 0 ? 1u : 0u) << k;
     } else {
-      active[activeCount++] = {cross, 2 * ray.dy, &ray, 1u << k};
+      active[activeCount++] = {
+          cross,  2 * ray.dy, ray.bandLow, static_cast<unsigned>(ray.bandHigh - ray.bandLow),
+          ray.dx, ray.dy,     1u << k};
     }
   }
 
+  const int count = last - first + 1;
+  std::uint8_t* pixels = row + (first - left);
+  const HoldingTable& holding = *wedgesHolding_;
+  switch (activeCount) {
+    case 0:
+      break;
+    case 1:
+      return ShadeActive<1>(holding, active, fixedSides, firstX, doubledY, count, pixels);
+    case 2:
+      return ShadeActive<2>(holding, active, fixedSides, firstX, doubledY, count, pixels);
+    case 3:
+      return ShadeActive<3>(holding, active, fixedSides, firstX, doubledY, count, pixels);
+    default:
+      return ShadeActive<4>(holding, active, fixedSides, firstX, doubledY, count, pixels);
+  }
+
+  // Away from every ray, as mostly on the rim: only the distance changes along the run, and
+  // the grey inside the rim, and on the arc's outline inside and outside the circle, is known.
+  const std::uint8_t inside = Decide(holding, fixedSides, 0, false, true, 0);
+  const std::uint8_t rimInside = Decide(holding, fixedSides, 0, true, true, 0);
+  const std::uint8_t rimOutside = Decide(holding, fixedSides, 0, true, false, 0);
+  // Outside the circle a pixel keeps its ground unless a wedge's outline holds it.
+  const bool outlined = holding[fixedSides] != 0;
   int doubledX = firstX;
   int distanceSquared = doubledX * doubledX + doubledY * doubledY;
-  if (activeCount == 0) {
-    // Away from every ray, as mostly on the rim: only the distance changes along the run, and
-    // the grey inside the rim, on the arc's outline inside and outside the circle, is known.
-    const std::uint8_t inside = Decide(fixedSides, 0, false, true, 0);
-    const std::uint8_t rimInside = Decide(fixedSides, 0, true, true, 0);
-    const bool anyHolds = (*wedgesHolding_)[fixedSides] != 0;
-    const std::uint8_t rimOutside = Decide(fixedSides, 0, true, false, 0);
-    for (int x = first; x <= last; ++x) {
-      std::uint8_t& pixel = row[x - left];
-      if (distanceSquared < kRimInnerSquared) {
-        pixel = inside;
-      } else if (distanceSquared < kRimSquared) {
-        pixel = rimInside;
-      } else if (distanceSquared < kRimOuterSquared && anyHolds) {
-        pixel = rimOutside;
-      }
-      distanceSquared += 4 * doubledX + 4;
-      doubledX += 2;
-    }
-    return fixedSides;
-  }
-  for (int x = first; x <= last; ++x) {
-    if (distanceSquared < kRimOuterSquared) {
-      unsigned fromSides = fixedSides;
-      unsigned onRadii = 0;
-      for (int i = 0; i < activeCount; ++i) {
-        const Active& a = active[i];
-        if (a.cross <= 0) fromSides |= a.bit;
-        // On the band, and on the ray's side of the centre.
-        if (a.cross >= a.ray->bandLow && a.cross <= a.ray->bandHigh &&
-            a.ray->dx * doubledX + a.ray->dy * doubledY >= 0) {
-          onRadii |= a.bit;
-        }
-      }
-      std::uint8_t& pixel = row[x - left];
-      pixel = Decide(fromSides, onRadii, distanceSquared > kRimInnerSquared,
-                     distanceSquared < kRimSquared, pixel);
+  for (int i = 0; i < count; ++i) {
+    if (distanceSquared < kRimInnerSquared) {
+      pixels[i] = inside;
+    } else if (distanceSquared < kRimSquared) {
+      pixels[i] = rimInside;
+    } else if (distanceSquared < kRimOuterSquared && outlined) {
+      pixels[i] = rimOutside;
     }
     distanceSquared += 4 * doubledX + 4;
     doubledX += 2;
-    for (int i = 0; i < activeCount; ++i) active[i].cross -= active[i].step;
   }
-  unsigned sidesAfter = fixedSides;
-  for (int i = 0; i < activeCount; ++i) {
-    if (active[i].cross <= 0) sidesAfter |= active[i].bit;
-  }
-  return sidesAfter;
+  return fixedSides;
 }
 
 DiscRaster::Run DiscRaster::NearLine(const Ray& ray, int doubledY) {
@@ -339,15 +374,16 @@ void DiscRaster::RenderRow(int y, int left, int right, std::uint8_t* row) const 
   // The pixels to work out one by one: the rim's outline where the row crosses it, and the
   // lines of the four rays. Between them, inside the rim, nothing changes along the row: no
   // outline is near and every ray's cross product keeps its sign, so one grey fills each gap.
-  std::array<Run, 6> careful{};
+  const int doubledY = DoubledY(y);
+  std::array<Run, 4> nearLines;
+  for (int k = 0; k < 4; ++k) nearLines[k] = NearLine(rays_[k], doubledY);
+  std::array<Run, 6> careful;
   int count = 0;
   if (rim.innerFirst > rim.innerLast) {
     careful[count++] = {rim.outerFirst, rim.outerLast};
   } else {
     careful[count++] = {rim.outerFirst, rim.innerFirst - 1};
-    const int doubledY = DoubledY(y);
-    for (const Ray& ray : rays_) {
-      Run run = NearLine(ray, doubledY);
+    for (Run run : nearLines) {
       run.first = run.first > rim.innerFirst ? run.first : rim.innerFirst;
       run.last = run.last < rim.innerLast ? run.last : rim.innerLast;
       if (run.first > run.last) continue;
@@ -366,9 +402,9 @@ void DiscRaster::RenderRow(int y, int left, int right, std::uint8_t* row) const 
   bool sidesKnown = false;
   unsigned sidesAtCursor = 0;
   const auto fillGap = [&](int last) {
-    const std::uint8_t grey = sidesKnown
-                                  ? Decide(sidesAtCursor, 0, false, true, row[cursor - left])
-                                  : ShadeAt(cursor, y, row[cursor - left]);
+    const std::uint8_t grey =
+        sidesKnown ? Decide(*wedgesHolding_, sidesAtCursor, 0, false, true, row[cursor - left])
+                   : ShadeAt(cursor, y, row[cursor - left]);
     std::memset(row + (cursor - left), grey, static_cast<std::size_t>(last - cursor + 1));
   };
   for (int i = 0; i < count && cursor <= to;) {
@@ -381,7 +417,7 @@ void DiscRaster::RenderRow(int y, int left, int right, std::uint8_t* row) const 
     last = last < to ? last : to;
     if (first > last) continue;
     if (cursor < first) fillGap(first - 1);
-    sidesAtCursor = ShadeRun(first, last, y, left, row);
+    sidesAtCursor = ShadeRun(first, last, y, nearLines, left, row);
     sidesKnown = true;
     cursor = last + 1;
   }

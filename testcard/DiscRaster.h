@@ -51,14 +51,11 @@ class DiscRaster {
   };
 
   static Ray MakeRay(int dx, int dy);
-  // The grey of a pixel (inside the outline's outer edge) from its tests: bit k of `fromSides`
-  // says its centre is counter-clockwise from ray k or on it, bit k of `onRadii` that it is on
-  // ray k's radius outline.
-  [[nodiscard]] std::uint8_t Decide(unsigned fromSides, unsigned onRadii, bool onRim, bool inDisc,
-                                    std::uint8_t ground) const;
-  // ShadeAt for the pixels first <= x <= last of row y, stepping the tests along the row.
-  // Returns the fromSides of the pixel after the run.
-  unsigned ShadeRun(int first, int last, int y, int left, std::uint8_t* row) const;
+  // ShadeAt for the pixels first <= x <= last of row y, stepping the tests along the row, where
+  // `nearLines` are the rays' NearLine columns in the row. Returns the fromSides of the pixel
+  // after the run.
+  unsigned ShadeRun(int first, int last, int y, const std::array<Run, 4>& nearLines, int left,
+                    std::uint8_t* row) const;
   // The columns of row y near ray `ray`'s line: its band, and the pixels on both sides of where
   // the row crosses the line. Empty if the row misses it.
   [[nodiscard]] static Run NearLine(const Ray& ray, int doubledY);
