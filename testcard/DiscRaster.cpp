@@ -1,7 +1,9 @@
 #include "testcard/DiscRaster.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "common/Constants.h"
 
@@ -20,16 +22,34 @@ constexpr int kRimInnerSquared = (2 * kDiscRadiusPx - 1) * (2 * kDiscRadiusPx - 
 constexpr int kRimSquared = (2 * kDiscRadiusPx) * (2 * kDiscRadiusPx);
 constexpr int kRimOuterSquared = (2 * kDiscRadiusPx + 1) * (2 * kDiscRadiusPx + 1);
 
+// The rows the disc can reach.
+constexpr int kTopRow = kDiscCentreYPx - kDiscRadiusPx;
+constexpr int kRowCount = 2 * kDiscRadiusPx;
+
 // Further than any column of the frame, and far from int's limits.
 constexpr int kFarColumn = 1 << 20;
 
 // Doubled coordinates of pixel centres relative to the disc's centre.
-int DoubledX(int x) { return 2 * x + 1 - 2 * kDiscCentreXPx; }
-int DoubledY(int y) { return 2 * y + 1 - 2 * kDiscCentreYPx; }
+constexpr int DoubledX(int x) { return 2 * x + 1 - 2 * kDiscCentreXPx; }
+constexpr int DoubledY(int y) { return 2 * y + 1 - 2 * kDiscCentreYPx; }
 
-// The largest integer whose square is at most `value` (value >= 0).
-int FloorSqrt(int value) {
-  auto root = static_cast<int>(std::sqrt(static_cast<double>(value)));
+// The largest integer not above `value`, which lies well within int's range; cheaper than
+// std::floor, which is a library call on plain x86-64.
+int FloorToInt(double value) {
+  const auto truncated = static_cast<int>(value);
+  return truncated - (value < truncated ? 1 : 0);
+}
+
+// The largest integer whose square is at most `value` (0 <= value < 2^30).
+constexpr int FloorSqrt(int value) {
+  int root = 0;
+  if (std::is_constant_evaluated()) {
+    for (int bit = 1 << 15; bit > 0; bit >>= 1) {
+      if ((root + bit) * (root + bit) <= value) root += bit;
+    }
+    return root;
+  }
+  root = static_cast<int>(std::sqrt(static_cast<double>(value)));
   while (root * root > value) --root;
   while ((root + 1) * (root + 1) <= value) ++root;
   return root;
@@ -37,19 +57,171 @@ int FloorSqrt(int value) {
 
 // The largest odd q with q * q < bound, or -1 if there is none: the doubled pixel centres of a
 // row that lie strictly inside a circle are those with |X| <= q.
-int LargestOddBelowRoot(int bound) {
+constexpr int LargestOddBelowRoot(int bound) {
   if (bound <= 1) return -1;
   const int root = FloorSqrt(bound - 1);
   return root % 2 == 1 ? root : root - 1;
 }
 
 // The frame columns whose doubled X lies in -q..q.
-int FirstColumn(int q) { return (2 * kDiscCentreXPx - 1 - q) / 2; }
-int LastColumn(int q) { return (2 * kDiscCentreXPx - 1 + q) / 2; }
+constexpr int FirstColumn(int q) { return (2 * kDiscCentreXPx - 1 - q) / 2; }
+constexpr int LastColumn(int q) { return (2 * kDiscCentreXPx - 1 + q) / 2; }
+
+// Where a row crosses the circles: its columns inside the outline's outer edge, and those
+// inside its inner edge, where the arc's outline cannot be (none near the top and bottom).
+struct RimColumns {
+  int outerFirst = 0;
+  int outerLast = -1;
+  int innerFirst = 0;
+  int innerLast = -1;
+};
+
+constexpr std::array<RimColumns, kRowCount> MakeRimColumns() {
+  std::array<RimColumns, kRowCount> rows{};
+  for (int i = 0; i < kRowCount; ++i) {
+    const int doubledY = DoubledY(kTopRow + i);
+    const int outer = LargestOddBelowRoot(kRimOuterSquared - doubledY * doubledY);
+    const int inner = LargestOddBelowRoot(kRimInnerSquared - doubledY * doubledY);
+    rows[i].outerFirst = FirstColumn(outer);
+    rows[i].outerLast = LastColumn(outer);
+    if (inner >= 0) {
+      rows[i].innerFirst = FirstColumn(inner);
+      rows[i].innerLast = LastColumn(inner);
+    }
+  }
+  return rows;
+}
+
+// The same for every disc, so worked out while compiling.
+constexpr std::array<RimColumns, kRowCount> kRimColumns = MakeRimColumns();
+
+// The card paints the black wedges from p0 to p1 and from p2 to p3 outlined in white, then the
+// white ones from p1 to p2 and from p3 to p0 outlined in black over them.
+struct Wedge {
+  int from;
+  int to;
+  std::uint8_t fill;
+  std::uint8_t outline;
+};
+constexpr std::array<Wedge, 4> kWedges{{{0, 1, kBlackGrey, kWhiteGrey},
+                                        {2, 3, kBlackGrey, kWhiteGrey},
+                                        {1, 2, kWhiteGrey, kBlackGrey},
+                                        {3, 0, kWhiteGrey, kBlackGrey}}};
+
+// The eight shapes in the order they are painted, each wedge's fill then its outline: shape 2 w
+// is wedge w's fill and 2 w + 1 its outline. A pixel takes the grey of the last shape holding it.
+constexpr std::array<std::uint8_t, 8> MakeShapeGrey() {
+  std::array<std::uint8_t, 8> grey{};
+  for (int w = 0; w < 4; ++w) {
+    grey[2 * w] = kWedges[w].fill;
+    grey[2 * w + 1] = kWedges[w].outline;
+  }
+  return grey;
+}
+constexpr std::array<std::uint8_t, 8> kShapeGrey = MakeShapeGrey();
+
+// For each set of rays a pixel centre is on the `from` side of (bit k: counter-clockwise from
+// ray k or on it), the wedges holding it, as bit 2 w for wedge w. A narrow wedge (less than half
+// a turn) holds the centres past `from` and short of `to`; a wide one those past either. One
+// table for each set of narrow wedges.
+constexpr std::array<std::array<std::uint8_t, 16>, 16> MakeWedgesHolding() {
+  std::array<std::array<std::uint8_t, 16>, 16> tables{};
+  for (unsigned narrow = 0; narrow < 16; ++narrow) {
+    for (unsigned sides = 0; sides < 16; ++sides) {
+      for (int w = 0; w < 4; ++w) {
+        const bool pastFrom = ((sides >> kWedges[w].from) & 1u) != 0;
+        const bool beforeTo = ((sides >> kWedges[w].to) & 1u) == 0;
+        const bool holds = ((narrow >> w) & 1u) != 0 ? pastFrom && beforeTo : pastFrom || beforeTo;
+        if (holds) tables[narrow][sides] |= static_cast<std::uint8_t>(1u << (2 * w));
+      }
+    }
+  }
+  return tables;
+}
+constexpr std::array<std::array<std::uint8_t, 16>, 16> kWedgesHolding = MakeWedgesHolding();
+
+// For each set of radius outlines a pixel centre is on (bit k: ray k's), the wedges whose
+// outlines those are, as bit 2 w for wedge w.
+constexpr std::array<std::uint8_t, 16> MakeWedgesOutlining() {
+  std::array<std::uint8_t, 16> table{};
+  for (unsigned radii = 0; radii < 16; ++radii) {
+    for (int w = 0; w < 4; ++w) {
+      const unsigned own = (1u << kWedges[w].from) | (1u << kWedges[w].to);
+      if ((radii & own) != 0) table[radii] |= static_cast<std::uint8_t>(1u << (2 * w));
+    }
+  }
+  return table;
+}
+constexpr std::array<std::uint8_t, 16> kWedgesOutlining = MakeWedgesOutlining();
 
 // The cross product of ray (dx, dy) with the doubled centre (X, Y): negative when the centre
 // lies counter-clockwise from the ray on the screen (y points down), positive when clockwise.
-int Cross(int dx, int dy, int doubledX, int doubledY) { return dx * doubledY - dy * doubledX; }
+constexpr int Cross(int dx, int dy, int doubledX, int doubledY) {
+  return dx * doubledY - dy * doubledX;
+}
+
+using HoldingTable = std::array<std::uint8_t, 16>;
+
+// The grey of a pixel inside the outline's outer edge, from its tests: bit k of `fromSides`
+// says its centre is counter-clockwise from ray k or on it, bit k of `onRadii` that it is on
+// ray k's radius outline; `holding` is the disc's table of the wedges holding each fromSides.
+std::uint8_t Decide(const HoldingTable& holding, unsigned fromSides, unsigned onRadii, bool onRim,
+                    bool inDisc, std::uint8_t ground) {
+  const unsigned wedges = holding[fromSides];
+  const unsigned outlines = (onRim ? wedges : 0u) | kWedgesOutlining[onRadii];
+  const unsigned shapes = (inDisc ? wedges : 0u) | (outlines << 1);
+  return shapes == 0 ? ground : kShapeGrey[std::bit_width(shapes) - 1];
+}
+
+// A ray whose tests change along a run: its cross product with the pixel centre, stepped by
+// `step` per pixel, and its band.
+struct ActiveRay {
+  int cross;
+  int step;
+  int bandLow;
+  unsigned bandSpan;  // bandHigh - bandLow: cross is on the band when cross - bandLow <= it
+  int dx;
+  int dy;
+  unsigned bit;
+};
+
+// ShadeAt for the pixels of a run, the first at doubled X `firstX`, with N rays active and the
+// others' sides fixed. N is known while compiling, so the rays' loops unroll and their tests
+// stay in registers. Returns the fromSides of the pixel after the run.
+template <int N>
+unsigned ShadeActive(const HoldingTable& holding, const std::array<ActiveRay, 4>& active,
+                     unsigned fixedSides, int firstX, int doubledY, int count,
+                     std::uint8_t* pixels) {
+  std::array<ActiveRay, N> rays;
+  for (int i = 0; i < N; ++i) rays[i] = active[i];
+  int doubledX = firstX;
+  int distanceSquared = doubledX * doubledX + doubledY * doubledY;
+  for (int i = 0; i < count; ++i) {
+    if (distanceSquared < kRimOuterSquared) {
+      unsigned fromSides = fixedSides;
+      unsigned onRadii = 0;
+      for (int k = 0; k < N; ++k) {
+        const ActiveRay& ray = rays[k];
+        if (ray.cross <= 0) fromSides |= ray.bit;
+        // On the band, and on the ray's side of the centre.
+        if (static_cast<unsigned>(ray.cross - ray.bandLow) <= ray.bandSpan &&
+            ray.dx * doubledX + ray.dy * doubledY >= 0) {
+          onRadii |= ray.bit;
+        }
+      }
+      pixels[i] = Decide(holding, fromSides, onRadii, distanceSquared > kRimInnerSquared,
+                         distanceSquared < kRimSquared, pixels[i]);
+    }
+    distanceSquared += 4 * doubledX + 4;
+    doubledX += 2;
+    for (int k = 0; k < N; ++k) rays[k].cross -= rays[k].step;
+  }
+  unsigned sidesAfter = fixedSides;
+  for (int k = 0; k < N; ++k) {
+    if (rays[k].cross <= 0) sidesAfter |= rays[k].bit;
+  }
+  return sidesAfter;
+}
 
 }  // namespace
 
@@ -68,7 +240,14 @@ DiscRaster::Ray DiscRaster::MakeRay(int dx, int dy) {
   const bool lowEdgeCounts = dy < 0 || (dy == 0 && dx > 0);
   ray.bandLow = onEdges && !lowEdgeCounts ? -root + 1 : -root;
   ray.bandHigh = onEdges && lowEdgeCounts ? root - 1 : root;
-  ray.inverseStep = dy != 0 ? 1.0 / (2.0 * dy) : 0.0;
+  if (dy != 0) {
+    // Along row Y, cross = dx Y + dy (2 cx - 1) - 2 dy x: it meets the band's middle at
+    // (dx Y + middleOffset) / (2 dy), and its edges half the band's width / |2 dy| either side.
+    // The bit more than that covers the rounding of the doubles.
+    ray.middleOffset = dy * (2.0 * kDiscCentreXPx - 1.0) - (ray.bandLow + ray.bandHigh) / 2.0;
+    ray.inverseStep = 1.0 / (2.0 * dy);
+    ray.halfWidth = (ray.bandHigh - ray.bandLow) / 2.0 * std::abs(ray.inverseStep) + 1e-6;
+  }
   return ray;
 }
 
@@ -76,21 +255,15 @@ DiscRaster::DiscRaster(const DiscPoints& points) {
   for (int k = 0; k < 4; ++k) {
     rays_[k] = MakeRay(points.xy[2 * k] - kDiscCentreXPx, points.xy[2 * k + 1] - kDiscCentreYPx);
   }
-  // The card paints the black wedges from p0 to p1 and from p2 to p3 outlined in white, then
-  // the white ones from p1 to p2 and from p3 to p0 outlined in black over them.
-  const Wedge painted[4] = {{0, 1, true, kBlackGrey, kWhiteGrey},
-                            {2, 3, true, kBlackGrey, kWhiteGrey},
-                            {1, 2, true, kWhiteGrey, kBlackGrey},
-                            {3, 0, true, kWhiteGrey, kBlackGrey}};
-  for (int i = 0; i < 4; ++i) {
-    Wedge wedge = painted[3 - i];
-    const Ray& from = rays_[wedge.from];
-    const Ray& to = rays_[wedge.to];
-    // `to` lies counter-clockwise from `from`, less than half a turn on, when their cross is
-    // negative; otherwise the wedge spans half a turn or more (all of it, if both rays agree).
-    wedge.narrow = Cross(from.dx, from.dy, to.dx, to.dy) < 0;
-    topFirst_[i] = wedge;
+  // Which wedges hold a pixel depends on which of them are narrow; the tables for each case are
+  // worked out while compiling.
+  unsigned narrow = 0;
+  for (int w = 0; w < 4; ++w) {
+    const Ray& from = rays_[kWedges[w].from];
+    const Ray& to = rays_[kWedges[w].to];
+    if (Cross(from.dx, from.dy, to.dx, to.dy) < 0) narrow |= 1u << w;
   }
+  wedgesHolding_ = &kWedgesHolding[narrow];
 }
 
 std::uint8_t DiscRaster::ShadeAt(int x, int y, std::uint8_t ground) const {
@@ -98,105 +271,157 @@ std::uint8_t DiscRaster::ShadeAt(int x, int y, std::uint8_t ground) const {
   const int doubledY = DoubledY(y);
   const int distanceSquared = doubledX * doubledX + doubledY * doubledY;
   if (distanceSquared > kRimOuterSquared) return ground;
-  const bool onRim = distanceSquared > kRimInnerSquared;
-  const bool inDisc = distanceSquared < kRimSquared;
 
   // Per ray: whether the centre is counter-clockwise from it or on it (the wedge starting at
   // the ray owns the ray itself), and whether it is on the ray's radius outline, which runs
   // from the centre outwards.
-  bool fromSide[4];
-  bool onRadius[4];
+  unsigned fromSides = 0;
+  unsigned onRadii = 0;
+#pragma GCC unroll 4
   for (int k = 0; k < 4; ++k) {
     const Ray& ray = rays_[k];
     const int cross = Cross(ray.dx, ray.dy, doubledX, doubledY);
-    fromSide[k] = cross <= 0;
-    onRadius[k] =
+    fromSides |= (cross <= 0 ? 1u : 0u) << k;
+    const bool onRadius =
         cross >= ray.bandLow && cross <= ray.bandHigh && ray.dx * doubledX + ray.dy * doubledY >= 0;
+    onRadii |= (onRadius ? 1u : 0u) << k;
   }
-  for (const Wedge& wedge : topFirst_) {
-    const bool pastFrom = fromSide[wedge.from];
-    const bool beforeTo = !fromSide[wedge.to];
-    const bool inWedge = wedge.narrow ? pastFrom && beforeTo : pastFrom || beforeTo;
-    if ((onRim && inWedge) || onRadius[wedge.from] || onRadius[wedge.to]) return wedge.outline;
-    if (inDisc && inWedge) return wedge.fill;
-  }
-  return ground;
+  return Decide(*wedgesHolding_, fromSides, onRadii, distanceSquared > kRimInnerSquared,
+                distanceSquared < kRimSquared, ground);
 }
 
-DiscRaster::Run DiscRaster::NearLine(const Ray& ray, int doubledY) const {
+unsigned DiscRaster::ShadeRun(int first, int last, int y, const std::array<Run, 4>& nearLines,
+                              int left, std::uint8_t* row) const {
+  const int doubledY = DoubledY(y);
+  const int firstX = DoubledX(first);
+  // A ray whose careful columns the run misses is off its band all along the run, with one
+  // sign: its tests are fixed. Only the other, active, rays are tested pixel by pixel. Near the
+  // rim no ray is usually active, near a ray two (the ray opposite runs close to its line).
+  std::array<ActiveRay, 4> active;
+  int activeCount = 0;
+  unsigned fixedSides = 0;
+  for (int k = 0; k < 4; ++k) {
+    const Ray& ray = rays_[k];
+    const int cross = Cross(ray.dx, ray.dy, firstX, doubledY);
+    if (nearLines[k].last < first || nearLines[k].first > last) {
+      fixedSides |= (cross <= 0 ? 1u : 0u) << k;
+    } else {
+      active[activeCount++] = {
+          cross,  2 * ray.dy, ray.bandLow, static_cast<unsigned>(ray.bandHigh - ray.bandLow),
+          ray.dx, ray.dy,     1u << k};
+    }
+  }
+
+  const int count = last - first + 1;
+  std::uint8_t* pixels = row + (first - left);
+  const HoldingTable& holding = *wedgesHolding_;
+  switch (activeCount) {
+    case 0:
+      break;
+    case 1:
+      return ShadeActive<1>(holding, active, fixedSides, firstX, doubledY, count, pixels);
+    case 2:
+      return ShadeActive<2>(holding, active, fixedSides, firstX, doubledY, count, pixels);
+    case 3:
+      return ShadeActive<3>(holding, active, fixedSides, firstX, doubledY, count, pixels);
+    default:
+      return ShadeActive<4>(holding, active, fixedSides, firstX, doubledY, count, pixels);
+  }
+
+  // Away from every ray, as mostly on the rim: only the distance changes along the run, and
+  // the grey inside the rim, and on the arc's outline inside and outside the circle, is known.
+  const std::uint8_t inside = Decide(holding, fixedSides, 0, false, true, 0);
+  const std::uint8_t rimInside = Decide(holding, fixedSides, 0, true, true, 0);
+  const std::uint8_t rimOutside = Decide(holding, fixedSides, 0, true, false, 0);
+  // Outside the circle a pixel keeps its ground unless a wedge's outline holds it.
+  const bool outlined = holding[fixedSides] != 0;
+  int doubledX = firstX;
+  int distanceSquared = doubledX * doubledX + doubledY * doubledY;
+  for (int i = 0; i < count; ++i) {
+    if (distanceSquared < kRimInnerSquared) {
+      pixels[i] = inside;
+    } else if (distanceSquared < kRimSquared) {
+      pixels[i] = rimInside;
+    } else if (distanceSquared < kRimOuterSquared && outlined) {
+      pixels[i] = rimOutside;
+    }
+    distanceSquared += 4 * doubledX + 4;
+    doubledX += 2;
+  }
+  return fixedSides;
+}
+
+DiscRaster::Run DiscRaster::NearLine(const Ray& ray, int doubledY) {
   if (ray.dy == 0) {
     // A level ray: the cross product is the same all along the row.
     const int cross = ray.dx * doubledY;
     if (cross >= ray.bandLow && cross <= ray.bandHigh) return {-kFarColumn, kFarColumn};
     return {};
   }
-  // Along the row, cross = base - 2 dy x. The columns where it reaches the band's two edges
-  // bound the band, and the row crosses the line between them; one column more on each side
-  // keeps the rounding of the division on the safe side.
-  const double base = static_cast<double>(ray.dx) * doubledY -
-                      static_cast<double>(ray.dy) * (1 - 2 * kDiscCentreXPx);
-  const double atLow = std::floor((base - ray.bandLow) * ray.inverseStep);
-  const double atHigh = std::floor((base - ray.bandHigh) * ray.inverseStep);
-  const double first = (atLow < atHigh ? atLow : atHigh) - 1.0;
-  const double last = (atLow < atHigh ? atHigh : atLow) + 1.0;
-  // Columns far outside the frame are cut to a range that converts to int.
-  const auto clamp = [](double column) {
-    return static_cast<int>(column < -kFarColumn ? -kFarColumn
-                                                 : (column > kFarColumn ? kFarColumn : column));
-  };
-  return {clamp(first), clamp(last)};
+  // The band's columns, and the column past it on the right, so that both pixels around the
+  // line's crossing are in. With |dy| >= 1 the columns stay within int.
+  const double middle = (ray.dx * doubledY + ray.middleOffset) * ray.inverseStep;
+  return {FloorToInt(middle - ray.halfWidth), FloorToInt(middle + ray.halfWidth) + 1};
 }
 
 void DiscRaster::RenderRow(int y, int left, int right, std::uint8_t* row) const {
-  const int doubledY = DoubledY(y);
-  const int outerQ = LargestOddBelowRoot(kRimOuterSquared - doubledY * doubledY);
-  if (outerQ < 0) return;
-  const int from = FirstColumn(outerQ) > left ? FirstColumn(outerQ) : left;
-  const int to = LastColumn(outerQ) < right - 1 ? LastColumn(outerQ) : right - 1;
+  if (y < kTopRow || y >= kTopRow + kRowCount) return;
+  const RimColumns& rim = kRimColumns[y - kTopRow];
+  const int from = rim.outerFirst > left ? rim.outerFirst : left;
+  const int to = rim.outerLast < right - 1 ? rim.outerLast : right - 1;
   if (from > to) return;
 
   // The pixels to work out one by one: the rim's outline where the row crosses it, and the
   // lines of the four rays. Between them, inside the rim, nothing changes along the row: no
   // outline is near and every ray's cross product keeps its sign, so one grey fills each gap.
-  std::array<Run, 6> careful{};
+  const int doubledY = DoubledY(y);
+  std::array<Run, 4> nearLines;
+  for (int k = 0; k < 4; ++k) nearLines[k] = NearLine(rays_[k], doubledY);
+  std::array<Run, 6> careful;
   int count = 0;
-  const int innerQ = LargestOddBelowRoot(kRimInnerSquared - doubledY * doubledY);
-  if (innerQ < 0) {
-    careful[count++] = {FirstColumn(outerQ), LastColumn(outerQ)};
+  if (rim.innerFirst > rim.innerLast) {
+    careful[count++] = {rim.outerFirst, rim.outerLast};
   } else {
-    const int innerFirst = FirstColumn(innerQ);
-    const int innerLast = LastColumn(innerQ);
-    careful[count++] = {FirstColumn(outerQ), innerFirst - 1};
-    careful[count++] = {innerLast + 1, LastColumn(outerQ)};
-    for (const Ray& ray : rays_) {
-      Run run = NearLine(ray, doubledY);
-      run.first = run.first > innerFirst ? run.first : innerFirst;
-      run.last = run.last < innerLast ? run.last : innerLast;
-      if (run.first <= run.last) careful[count++] = run;
+    careful[count++] = {rim.outerFirst, rim.innerFirst - 1};
+    for (Run run : nearLines) {
+      run.first = run.first > rim.innerFirst ? run.first : rim.innerFirst;
+      run.last = run.last < rim.innerLast ? run.last : rim.innerLast;
+      if (run.first > run.last) continue;
+      // Few runs: insertion by their first column.
+      int i = count++;
+      for (; i > 1 && careful[i - 1].first > run.first; --i) careful[i] = careful[i - 1];
+      careful[i] = run;
     }
-  }
-  // Few runs: an insertion sort by their first column.
-  for (int i = 1; i < count; ++i) {
-    const Run run = careful[i];
-    int j = i;
-    for (; j > 0 && careful[j - 1].first > run.first; --j) careful[j] = careful[j - 1];
-    careful[j] = run;
+    careful[count++] = {rim.innerLast + 1, rim.outerLast};
   }
 
-  const auto fill = [&](int first, int last) {
-    const std::uint8_t grey = ShadeAt(first, y, row[first - left]);
-    std::memset(row + (first - left), grey, static_cast<std::size_t>(last - first + 1));
-  };
+  // Between careful runs one grey fills each gap: a wedge's fill, the one that holds the pixel
+  // after the run before. A gap where the window starts has no run before it and is worked out
+  // from its first pixel.
   int cursor = from;
-  for (int i = 0; i < count && cursor <= to; ++i) {
-    const int first = careful[i].first > cursor ? careful[i].first : cursor;
-    const int last = careful[i].last < to ? careful[i].last : to;
+  bool sidesKnown = false;
+  unsigned sidesAtCursor = 0;
+  const auto fillGap = [&](int last) {
+    const std::uint8_t grey =
+        sidesKnown ? Decide(*wedgesHolding_, sidesAtCursor, 0, false, true, row[cursor - left])
+                   : ShadeAt(cursor, y, row[cursor - left]);
+    std::memset(row + (cursor - left), grey, static_cast<std::size_t>(last - cursor + 1));
+  };
+  for (int i = 0; i < count && cursor <= to;) {
+    int first = careful[i].first > cursor ? careful[i].first : cursor;
+    int last = careful[i].last;
+    // Runs that overlap or touch are worked through as one.
+    for (++i; i < count && careful[i].first <= last + 1; ++i) {
+      last = careful[i].last > last ? careful[i].last : last;
+    }
+    last = last < to ? last : to;
     if (first > last) continue;
-    if (cursor < first) fill(cursor, first - 1);
-    for (int x = first; x <= last; ++x) row[x - left] = ShadeAt(x, y, row[x - left]);
+    if (cursor < first) fillGap(first - 1);
+    sidesAtCursor = ShadeRun(first, last, y, nearLines, left, row);
+    sidesKnown = true;
     cursor = last + 1;
   }
-  if (cursor <= to) fill(cursor, to);
+  if (cursor <= to) fillGap(to);
 }
 
 }  // namespace zv

@@ -37,16 +37,12 @@ class DiscRaster {
     int dy = 0;
     int bandLow = 0;
     int bandHigh = 0;
-    double inverseStep = 0.0;  // 1 / (2 dy), to find where the band crosses a row
-  };
-  // A wedge from ray `from` counter-clockwise to ray `to`; `narrow` when it spans less than half
-  // a turn, so that a pixel must be past `from` and short of `to` rather than either.
-  struct Wedge {
-    int from = 0;
-    int to = 0;
-    bool narrow = true;
-    std::uint8_t fill = 0;
-    std::uint8_t outline = 0;
+    // Where the band crosses a row (for dy != 0): its middle column is
+    // (dx * Y + middleOffset) * inverseStep, and it reaches halfWidth columns either side, with
+    // room to spare for rounding.
+    double middleOffset = 0.0;
+    double inverseStep = 0.0;
+    double halfWidth = 0.0;
   };
   // A run of pixels first <= x <= last.
   struct Run {
@@ -55,14 +51,18 @@ class DiscRaster {
   };
 
   static Ray MakeRay(int dx, int dy);
-  // The pixels of row y around ray `ray`'s line that ShadeAt must look at one by one: its band,
-  // and the pixels on both sides of where the row crosses the line. Empty if the row misses it.
-  [[nodiscard]] Run NearLine(const Ray& ray, int doubledY) const;
+  // ShadeAt for the pixels first <= x <= last of row y, stepping the tests along the row, where
+  // `nearLines` are the rays' NearLine columns in the row. Returns the fromSides of the pixel
+  // after the run.
+  unsigned ShadeRun(int first, int last, int y, const std::array<Run, 4>& nearLines, int left,
+                    std::uint8_t* row) const;
+  // The columns of row y near ray `ray`'s line: its band, and the pixels on both sides of where
+  // the row crosses the line. Empty if the row misses it.
+  [[nodiscard]] static Run NearLine(const Ray& ray, int doubledY);
 
   std::array<Ray, 4> rays_;
-  // The wedges in the reverse of the order they are painted in, so the first that claims a
-  // pixel decides it.
-  std::array<Wedge, 4> topFirst_;
+  // For each value of fromSides, the wedges holding the centre (see DiscRaster.cpp).
+  const std::array<std::uint8_t, 16>* wedgesHolding_ = nullptr;
 };
 
 }  // namespace zv

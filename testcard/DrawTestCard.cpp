@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/Constants.h"
 #include "testcard/CardScene.h"
 
@@ -16,12 +20,30 @@ namespace {
 constexpr int kBandRows = 16;
 
 // One row of grey pixels as blue, green and red equal to the grey, and the unused byte 0xff as
-// Cairo keeps it on RGB24 surfaces. The constant width lets the compiler vectorise the loop.
+// Cairo keeps it on RGB24 surfaces. On x86-64 (SSE2 is always there) sixteen pixels at a time:
+// interleaving the greys with themselves and with 0xff gives each pixel's four bytes.
 void SpreadRow(const std::uint8_t* grey, std::uint8_t* bgrx) {
-  for (int x = 0; x < kFrameWidthPx; ++x) {
-    const std::uint32_t value = 0xff000000u | (std::uint32_t{grey[x]} * 0x010101u);
-    std::memcpy(bgrx + 4 * x, &value, sizeof value);
+#if defined(__SSE2__)
+  static_assert(kFrameWidthPx % 16 == 0);
+  const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xff));
+  for (int x = 0; x < kFrameWidthPx; x += 16) {
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + x));
+    const __m128i gg = _mm_unpacklo_epi8(g, g);
+    const __m128i gx = _mm_unpacklo_epi8(g, opaque);
+    const __m128i ggHigh = _mm_unpackhi_epi8(g, g);
+    const __m128i gxHigh = _mm_unpackhi_epi8(g, opaque);
+    auto* out = reinterpret_cast<__m128i*>(bgrx + 4 * x);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(gg, gx));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(gg, gx));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(ggHigh, gxHigh));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(ggHigh, gxHigh));
   }
+#else
+  for (int x = 0; x < kFrameWidthPx; ++x) {
+    const std::uint8_t value[4] = {grey[x], grey[x], grey[x], 0xff};
+    std::memcpy(bgrx + 4 * x, value, sizeof value);
+  }
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,124 @@
+// The card's texts drawn from the glyph atlas match what cairo_show_text draws on the canvas.
+#include "testcard/GlyphAtlas.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/Constants.h"
+#include "platform/Color.h"
+#include "platform/TBitmap.h"
+#include "testcard/OpaqueText.h"
+
+namespace zv {
+namespace {
+
+std::unique_ptr<TBitmap> CardBitmap() {
+  auto bitmap = std::make_unique<TBitmap>(kFrameWidthPx, kFrameHeightPx);
+  bitmap->Canvas().SetFont(kCardFontFamily, kCardFontEmPx);
+  return bitmap;
+}
+
+constexpr std::string_view kAllCharacters = "0123456789- octes/KbMG";
+
+TEST(GlyphAtlasTest, MetricsAndAdvancesAreTheCanvasOnes) {
+  const auto bitmap = CardBitmap();
+  TCanvas& canvas = bitmap->Canvas();
+  const GlyphAtlas& atlas = GlyphAtlas::Instance();
+  EXPECT_EQ(atlas.AscentPx(), canvas.AscentPx());
+  EXPECT_EQ(atlas.CellHeightPx(), canvas.CellHeightPx());
+  // Liberation Sans at a 40-pixel em, hinted.
+  EXPECT_EQ(atlas.AscentPx(), 37);
+  EXPECT_EQ(atlas.CellHeightPx(), 37 + 9);
+  EXPECT_EQ(TextWidthPx("0123456789"), 10 * 22);
+
+  for (const char c : kAllCharacters) {
+    const std::string_view one(&c, 1);
+    EXPECT_EQ(atlas.At(c).advancePx, canvas.TextWidth(one)) << "'" << c << "'";
+    EXPECT_EQ(atlas.At(c).ink.Empty(), c == ' ') << "'" << c << "'";
+  }
+  // Whole texts too: Cairo's toy text places glyphs by their advances alone, without kerning.
+  for (const std::string_view text :
+       {"-2147483648", "4294967295", "1023 octets/s", "1 Kb/s", "1023 Mb/s", "2 Gb/s"}) {
+    EXPECT_EQ(TextWidthPx(text), canvas.TextWidth(text)) << text;
+  }
+  // A character the card never shows has neither ink nor advance.
+  EXPECT_EQ(atlas.At('x').advancePx, 0);
+  EXPECT_TRUE(atlas.At('x').ink.Empty());
+}
+
+struct TextCase {
+  const char* text;
+  Color ink;
+  Color background;
+  // The ground around the cell, over which ink that leaves the cell is laid.
+  std::uint8_t ground;
+};
+
+class AtlasTextTest : public testing::TestWithParam<TextCase> {};
+
+// Draws the text with cairo_show_text through the canvas and with the atlas into a grey frame,
+// on the same ground, and compares every pixel of the frame. Inside the cell the glyphs lie on
+// the plain background, where Cairo's blend and the atlas's give the same rounded value, and
+// the pixels are identical. Outside it, where ink would lie over another grey, Cairo rounds
+// its two products apart, so the two could differ by one step; the card's glyphs stay inside
+// their cells, and these texts measured identical there too.
+TEST_P(AtlasTextTest, MatchesCairoShowTextWithinOneStep) {
+  const TextCase& c = GetParam();
+  constexpr int kX = 23;
+  constexpr int kY = 17;
+  const auto bitmap = CardBitmap();
+  TCanvas& canvas = bitmap->Canvas();
+  const Color ground{c.ground, c.ground, c.ground};
+  canvas.SelectPen(ground);
+  canvas.SelectBrush(ground);
+  canvas.Rectangle(0, 0, kFrameWidthPx, kFrameHeightPx);
+  canvas.SetTextColor(c.ink);
+  canvas.SetTextBackground(c.background);
+  canvas.TextOut(kX, kY, c.text);
+
+  std::vector<std::uint8_t> grey(static_cast<std::size_t>(kFrameWidthPx) * kFrameHeightPx,
+                                 c.ground);
+  const GreyWindow window{grey.data(), kFrameWidthPx, {0, 0, kFrameWidthPx, kFrameHeightPx}};
+  RenderText(PlaceText(c.text, kX, kY, c.ink.g, c.background.g), window);
+
+  const PixelBox cell{kX, kY, kX + TextWidthPx(c.text), kY + GlyphAtlas::Instance().CellHeightPx()};
+  int largest = 0;
+  int largestInCell = 0;
+  int differing = 0;
+  int inked = 0;
+  for (int y = 0; y < kFrameHeightPx; ++y) {
+    const std::uint8_t* row = bitmap->Pixels() + static_cast<std::ptrdiff_t>(y) * bitmap->Stride();
+    for (int x = 0; x < kFrameWidthPx; ++x) {
+      const int cairo = row[4 * x + 1];
+      const int atlas = grey[static_cast<std::size_t>(y) * kFrameWidthPx + x];
+      const int difference = std::abs(cairo - atlas);
+      largest = std::max(largest, difference);
+      if (cell.Intersects({x, y, x + 1, y + 1}))
+        largestInCell = std::max(largestInCell, difference);
+      differing += difference != 0;
+      inked += cairo != c.ground && cairo != c.background.g;
+    }
+  }
+  EXPECT_EQ(largestInCell, 0) << differing << " pixels differ";
+  EXPECT_LE(largest, 1) << differing << " pixels differ";
+  // The comparison saw the glyphs.
+  EXPECT_GT(inked, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(CardTexts, AtlasTextTest,
+                         testing::Values(TextCase{"0123456789", kBlack, kWhite, 255},
+                                         TextCase{"-2147483648", kBlack, kWhite, 0},
+                                         TextCase{"1023 octets/s", kWhite, kBlack, 0},
+                                         TextCase{"1 Kb/s 2 Mb/s 3 Gb/s", kWhite, kBlack, 255},
+                                         TextCase{"4294967295 octets/s", kBlack, kWhite, 128},
+                                         TextCase{"-0 Kb/s Mb/s Gb/s", kWhite, kBlack, 77}));
+
+}  // namespace
+}  // namespace zv
