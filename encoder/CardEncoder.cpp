@@ -2,12 +2,28 @@
 
 #include <jerror.h>
 
+#include <algorithm>
+
 #include "encoder/BackgroundMcus.h"
 #include "encoder/McuEncoder.h"
 #include "encoder/McuLayout.h"
 #include "platform/JpegError.h"
 
 namespace zv {
+
+namespace {
+
+// The first MCU in raster order that the disc owns.
+int FirstDiscMcu() {
+  static const int first = [] {
+    const auto& owners = McuOwners();
+    return static_cast<int>(std::find(owners.begin(), owners.end(), McuOwner::Disc) -
+                            owners.begin());
+  }();
+  return first;
+}
+
+}  // namespace
 
 CardEncoder::CardEncoder()
     : frameNumber_(kFrameNumberField), clock_(kClockField), rate_(kRateField) {}
@@ -32,10 +48,9 @@ void CardEncoder::Draw(std::uint32_t tickMs, std::int32_t frameNumber,
 void CardEncoder::Code() {
   if (stage_ != Stage::Drawn) return;
   if (textsInFields_) {
-    frameNumber_.Code();
-    clock_.Code();
-    rate_.Code();
+    firstChanged_ = std::min({firstChanged_, frameNumber_.Code(), clock_.Code(), rate_.Code()});
     disc_ = &DiscMcus::Find(scene_.disc, ownDisc_);
+    if (disc_ != fileDisc_) firstChanged_ = std::min(firstChanged_, FirstDiscMcu());
   }
   stage_ = Stage::Coded;
 }
@@ -46,11 +61,25 @@ void CardEncoder::Save(TMemoryStream& stream) {
     SaveWhole(stream);
     return;
   }
+  if (!fileValid_) firstChanged_ = 0;
+  if (firstChanged_ < kMcuCount) WriteFile();
+  stream.Write(file_.data(), file_.size());
+}
+
+void CardEncoder::WriteFile() {
   const auto& owners = McuOwners();
   const auto& ordinals = OwnerOrdinals();
   const BackgroundMcus& background = BackgroundMcus::Get();
-  writer_.Begin(stream.Storage());
-  for (int i = 0; i < kMcuCount; ++i) {
+  const int firstRow = firstChanged_ / kMcuColumns;
+  fileValid_ = false;
+  if (firstRow == 0) {
+    file_.clear();
+    writer_.Begin(file_);
+  } else {
+    writer_.Resume(file_, rowMarks_[firstRow]);
+  }
+  for (int i = firstRow * kMcuColumns; i < kMcuCount; ++i) {
+    if (i % kMcuColumns == 0) rowMarks_[i / kMcuColumns] = writer_.Here();
     const int ordinal = ordinals[i];
     switch (owners[i]) {
       case McuOwner::Background:
@@ -71,6 +100,9 @@ void CardEncoder::Save(TMemoryStream& stream) {
     }
   }
   writer_.Finish();
+  fileValid_ = true;
+  fileDisc_ = disc_;
+  firstChanged_ = kMcuCount;
 }
 
 void CardEncoder::SaveWhole(TMemoryStream& stream) {

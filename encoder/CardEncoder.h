@@ -4,10 +4,12 @@
 // background's and the disc's are shared by all connections.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "common/Constants.h"
 #include "encoder/BitStore.h"
 #include "encoder/DiscMcus.h"
 #include "encoder/ScanWriter.h"
@@ -32,6 +34,8 @@ class CardEncoder {
   void Save(TMemoryStream& stream);
 
  private:
+  // Writes file_ again from the first row in which an MCU changed.
+  void WriteFile();
   // Draws and codes every MCU of the frame afresh, for a frame whose texts leave their fields.
   void SaveWhole(TMemoryStream& stream);
 
@@ -49,6 +53,15 @@ class CardEncoder {
   // A disc position coded for this connection alone, when the shared table has no room for it.
   std::unique_ptr<DiscMcus> ownDisc_;
   ScanWriter writer_;
+
+  // The file of the last frame saved, with the writer's marks at the start of each row of MCUs:
+  // the next frame is written again only from the first row in which an MCU changed.
+  std::vector<std::uint8_t> file_;
+  std::array<ScanWriter::Mark, kMcuRows> rowMarks_{};
+  bool fileValid_ = false;
+  const DiscMcus* fileDisc_ = nullptr;
+  // The first MCU changed since file_ was written, or kMcuCount.
+  int firstChanged_ = 0;
 };
 
 }  // namespace zv

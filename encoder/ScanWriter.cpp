@@ -99,6 +99,15 @@ void ScanWriter::Begin(std::vector<std::uint8_t>& out) {
   previousDc_ = 0;
 }
 
+void ScanWriter::Resume(std::vector<std::uint8_t>& out, const Mark& mark) {
+  tables_ = &JpegTables::Get();
+  out_ = &out;
+  position_ = mark.position;
+  accumulator_ = mark.accumulator;
+  accumulatedBits_ = mark.accumulatedBits;
+  previousDc_ = mark.previousDc;
+}
+
 void ScanWriter::Add(const McuCode& code, const std::uint64_t* words) {
   const std::uint32_t wholeWords = code.bitCount / 64;
   const int tailBits = static_cast<int>(code.bitCount % 64);

@@ -25,6 +25,21 @@ class ScanWriter {
   // Pads the last byte with one bits and appends the end-of-image marker.
   void Finish();
 
+  // Where the writer is between two MCUs. A file whose MCUs are the same up to that point can
+  // be written again from there: the bytes before it are the same, stuffing included.
+  struct Mark {
+    std::size_t position = 0;
+    std::uint64_t accumulator = 0;
+    int accumulatedBits = 0;
+    int previousDc = 0;
+  };
+  [[nodiscard]] Mark Here() const {
+    return {position_, accumulator_, accumulatedBits_, previousDc_};
+  }
+  // Goes on writing `out`, a file this writer wrote, from `mark`, taken while writing it; what
+  // followed the mark is written anew.
+  void Resume(std::vector<std::uint8_t>& out, const Mark& mark);
+
  private:
   // Makes room for `bytes` more bytes at the write position.
   void Reserve(std::size_t bytes);

@@ -4,6 +4,7 @@
 
 #include "encoder/BackgroundMcus.h"
 #include "encoder/McuEncoder.h"
+#include "testcard/OpaqueText.h"
 
 namespace zv {
 
@@ -40,13 +41,12 @@ const std::uint64_t* TextField::Words(int ordinal) const {
 
 void TextField::Draw(const CardScene& scene, const PlacedText& text, DiscChange disc) {
   changed_.clear();
-  const bool textChanged = !(text == drawn_);
-  if (!textChanged && disc == DiscChange::Same) return;
+  const PixelBox changed = ChangedReach(drawn_, text);
+  if (changed.Empty() && disc == DiscChange::Same) return;
   std::uint8_t pixels[kMcuPixels];
   for (int i = 0; i < rect_.Count(); ++i) {
     const Mcu& mcu = mcus_[i];
-    const bool byText =
-        textChanged && (mcu.box.Intersects(text.reach) || mcu.box.Intersects(drawn_.reach));
+    const bool byText = mcu.box.Intersects(changed);
     const bool byDisc = disc == DiscChange::Moved && mcu.discCanTouch;
     if (!byText && !byDisc) continue;
     RenderCardScene(scene, GreyWindow{pixels, kMcuSizePx, mcu.box});
@@ -58,14 +58,17 @@ void TextField::Draw(const CardScene& scene, const PlacedText& text, DiscChange 
   drawn_ = text;
 }
 
-void TextField::Code() {
-  if (changed_.empty()) return;
+int TextField::Code() {
+  if (changed_.empty()) return kMcuCount;
+  // Changes are found in the field's row order, which is the frame's.
+  const int first = rect_.McuIndex(changed_.front());
   for (const int i : changed_) {
     mcus_[i].code = EncodeMcu(PixelsOf(i), kMcuSizePx, store_);
     mcus_[i].background = false;
   }
   changed_.clear();
   Compact();
+  return first;
 }
 
 void TextField::Compact() {

@@ -27,8 +27,9 @@ class TextField {
   // have changed, with everything `scene` shows there; keeps those whose pixels changed.
   void Draw(const CardScene& scene, const PlacedText& text, DiscChange disc);
 
-  // Codes the MCUs that the last Draw changed.
-  void Code();
+  // Codes the MCUs that the last Draw changed; returns the frame's index of the first of them,
+  // or kMcuCount if none changed.
+  int Code();
 
   // The code of the field's `ordinal`th MCU, row by row, and the words its bits start from.
   [[nodiscard]] const McuCode& Code(int ordinal) const { return mcus_[ordinal].code; }

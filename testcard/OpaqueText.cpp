@@ -77,6 +77,42 @@ PlacedText PlaceText(std::string_view text, int x, int y, std::uint8_t ink,
   return placed;
 }
 
+namespace {
+
+// The pixels the glyphs of `text` from the `first`th on, and their cells, can change.
+PixelBox ReachFrom(const PlacedText& text, std::size_t first) {
+  const GlyphAtlas& atlas = GlyphAtlas::Instance();
+  const std::string_view chars = Chars(text);
+  int pen = text.x;
+  const int baseline = text.y + atlas.AscentPx();
+  PixelBox reach;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const GlyphAtlas::Glyph& glyph = atlas.At(chars[i]);
+    if (i >= first) {
+      reach = Union(reach, Moved(glyph.ink, pen, baseline));
+      reach = Union(reach, PixelBox{pen, text.y, pen + glyph.advancePx,
+                                    text.y + atlas.CellHeightPx()});
+    }
+    pen += glyph.advancePx;
+  }
+  return reach;
+}
+
+}  // namespace
+
+PixelBox ChangedReach(const PlacedText& before, const PlacedText& after) {
+  if (before.x != after.x || before.y != after.y || before.ink != after.ink ||
+      before.background != after.background) {
+    return Union(before.reach, after.reach);
+  }
+  const std::string_view a = Chars(before);
+  const std::string_view b = Chars(after);
+  std::size_t same = 0;
+  while (same < a.size() && same < b.size() && a[same] == b[same]) ++same;
+  if (same == a.size() && same == b.size()) return {};
+  return Union(ReachFrom(before, same), ReachFrom(after, same));
+}
+
 void RenderText(const PlacedText& text, const GreyWindow& window) {
   if (!text.reach.Intersects(window.box)) return;
   const GlyphAtlas& atlas = GlyphAtlas::Instance();

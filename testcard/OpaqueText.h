@@ -18,6 +18,11 @@ int TextWidthPx(std::string_view text);
 PlacedText PlaceText(std::string_view text, int x, int y, std::uint8_t ink,
                      std::uint8_t background);
 
+// Every pixel whose value can differ between `before` drawn and `after` drawn over the same
+// pixels. Texts that start at the same place and share their first glyphs draw those the same,
+// so only the glyphs after them and the cells from there on count.
+PixelBox ChangedReach(const PlacedText& before, const PlacedText& after);
+
 // Draws the part of `text` inside the window: fills the cell (as wide as the advance, as high as
 // the font's ascent plus descent) with the background, then lays each glyph's coverage a over
 // what is there: (a * ink + (255 - a) * grey + 127) / 255. Glyphs follow one another by their
