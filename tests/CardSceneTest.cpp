@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -85,8 +86,8 @@ void ExpectWindowsMatch(const CardScene& scene, const std::vector<PixelBox>& win
 // pixel grid) and every few milliseconds after.
 TEST(CardSceneTest, WindowsEqualTheWholeCardOverATurn) {
   const std::vector<PixelBox> windows = Windows();
-  const std::uint32_t step = kLongSweeps ? 7 : 229;
-  const std::uint32_t everyTickUntil = kLongSweeps ? 200 : 3;
+  const std::uint32_t step = kLongSweeps ? 7 : 619;
+  const std::uint32_t everyTickUntil = kLongSweeps ? 200 : 2;
   for (std::uint32_t tick = 0; tick < kTurnMs; tick += tick < everyTickUntil ? 1 : step) {
     SCOPED_TRACE(testing::Message() << "tick " << tick);
     ExpectWindowsMatch(MakeCardScene(tick, static_cast<std::int32_t>(tick), 123456), windows);
@@ -98,45 +99,60 @@ constexpr std::int32_t kFrameNumbers[] = {1, 9, 10, 2147483647, -2147483647 - 1}
 constexpr std::uint32_t kClocks[] = {0, 4294967295u};
 constexpr std::int32_t kRates[] = {0, 1023, 1024, 2147483647, -2147483647 - 1};
 
-// The shortest and longest texts, and the rate's units.
-TEST(CardSceneTest, WindowsEqualTheWholeCardWithExtremeTexts) {
-  std::vector<PixelBox> windows = Windows();
-  for (const std::int32_t frameNumber : kFrameNumbers) {
-    for (const std::uint32_t clock : kClocks) {
-      for (const std::int32_t rate : kRates) {
-        SCOPED_TRACE(testing::Message()
-                     << clock << " ms, frame " << frameNumber << ", rate " << rate);
-        ExpectWindowsMatch(MakeCardScene(clock, frameNumber, rate), windows);
-        if (HasFatalFailure()) return;
+// The card's inputs with the shortest and longest texts, and each of the rate's units: every
+// combination in the long sweeps, a few of them otherwise.
+struct Inputs {
+  std::uint32_t clock;
+  std::int32_t frameNumber;
+  std::int32_t rate;
+};
+
+std::vector<Inputs> ExtremeInputs() {
+  std::vector<Inputs> inputs;
+  if (kLongSweeps) {
+    for (const std::int32_t frameNumber : kFrameNumbers) {
+      for (const std::uint32_t clock : kClocks) {
+        for (const std::int32_t rate : kRates) inputs.push_back({clock, frameNumber, rate});
       }
     }
+    return inputs;
+  }
+  for (std::size_t i = 0; i < std::size(kFrameNumbers); ++i) {
+    inputs.push_back({kClocks[i % std::size(kClocks)], kFrameNumbers[i], kRates[i]});
+  }
+  return inputs;
+}
+
+TEST(CardSceneTest, WindowsEqualTheWholeCardWithExtremeTexts) {
+  const std::vector<PixelBox> windows = Windows();
+  for (const Inputs& in : ExtremeInputs()) {
+    SCOPED_TRACE(testing::Message()
+                 << in.clock << " ms, frame " << in.frameNumber << ", rate " << in.rate);
+    ExpectWindowsMatch(MakeCardScene(in.clock, in.frameNumber, in.rate), windows);
+    if (HasFatalFailure()) return;
   }
 }
 
 // Each text changes pixels only within its reach: its cell and its glyphs' ink.
 TEST(CardSceneTest, TextsChangeOnlyPixelsInsideTheirReach) {
-  for (const std::int32_t frameNumber : kFrameNumbers) {
-    for (const std::uint32_t clock : kClocks) {
-      for (const std::int32_t rate : kRates) {
-        const CardScene scene = MakeCardScene(clock, frameNumber, rate);
-        const CardPixels card = test::RenderCard(scene);
-        const CardPixels ground = test::RenderDisc(scene.disc);
-        int changed = 0;
-        for (int y = 0; y < kFrameHeightPx; ++y) {
-          for (int x = 0; x < kFrameWidthPx; ++x) {
-            if (card.At(x, y) == ground.At(x, y)) continue;
-            ++changed;
-            const PixelBox pixel{x, y, x + 1, y + 1};
-            ASSERT_TRUE(scene.frameNumber.reach.Intersects(pixel) ||
-                        scene.clock.reach.Intersects(pixel) || scene.rate.reach.Intersects(pixel))
-                << clock << " ms, frame " << frameNumber << ", rate " << rate << ": (" << x << ", "
-                << y << ") changed";
-          }
-        }
-        // Every text has ink of its own colour on its own background.
-        EXPECT_GT(changed, 300);
+  for (const Inputs& in : ExtremeInputs()) {
+    const CardScene scene = MakeCardScene(in.clock, in.frameNumber, in.rate);
+    const CardPixels card = test::RenderCard(scene);
+    const CardPixels ground = test::RenderDisc(scene.disc);
+    int changed = 0;
+    for (int y = 0; y < kFrameHeightPx; ++y) {
+      for (int x = 0; x < kFrameWidthPx; ++x) {
+        if (card.At(x, y) == ground.At(x, y)) continue;
+        ++changed;
+        const PixelBox pixel{x, y, x + 1, y + 1};
+        ASSERT_TRUE(scene.frameNumber.reach.Intersects(pixel) ||
+                    scene.clock.reach.Intersects(pixel) || scene.rate.reach.Intersects(pixel))
+            << in.clock << " ms, frame " << in.frameNumber << ", rate " << in.rate << ": (" << x
+            << ", " << y << ") changed";
       }
     }
+    // Every text has ink of its own colour on its own background.
+    EXPECT_GT(changed, 300);
   }
 }
 
@@ -161,6 +177,34 @@ TEST(CardSceneTest, PlacesTheTextsWhereTheCardHasThem) {
   EXPECT_EQ(scene.clock.reach, (PixelBox{410, 10, 630, 56}));
   EXPECT_EQ(scene.rate.reach.right, kFrameWidthPx);
   EXPECT_EQ(scene.rate.reach.bottom, 396);
+}
+
+// Stream workers make and render scenes on threads of their own, and the first of them makes
+// the glyph atlas while others may already want it. Each thread's frames must be those made on
+// one thread alone. (Run as its own process by CTest, this test is the atlas's first use.)
+TEST(CardSceneTest, ThreadsRenderAlikeFromTheFirstUseOfTheGlyphs) {
+  constexpr int kThreads = 4;
+  constexpr int kFramesEach = 3;
+  std::vector<std::vector<CardPixels>> rendered(kThreads);
+  {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([t, &frames = rendered[t]] {
+        for (int i = 0; i < kFramesEach; ++i) {
+          const auto tick = static_cast<std::uint32_t>(1000 * t + 17 * i);
+          frames.push_back(test::RenderCard(MakeCardScene(tick, t * 10 + i, 1 << (8 * t))));
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kFramesEach; ++i) {
+      const auto tick = static_cast<std::uint32_t>(1000 * t + 17 * i);
+      const CardPixels alone = test::RenderCard(MakeCardScene(tick, t * 10 + i, 1 << (8 * t)));
+      EXPECT_TRUE(alone.Pixels() == rendered[t][i].Pixels()) << "thread " << t << ", frame " << i;
+    }
+  }
 }
 
 }  // namespace

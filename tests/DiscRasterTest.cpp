@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
-#include <sstream>
+#include <string>
 #include <vector>
 
 #include "common/Constants.h"
@@ -76,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 1.571 rad, just past a quarter turn: s = 150.00, c = -0.03.
         PointsCase{1571, {{320, 50, 170, 200, 320, 350, 470, 200}}},
         // 4294967.295 rad, the last tick: s = 148.09, c = -23.85.
-        PointsCase{4294967295u, {{296, 52, 172, 224, 344, 348, 468, 176}}}));
+        PointsCase{4294967295u, {{296, 52, 172, 224, 344, 348, 468, 176}}}),
+    [](const testing::TestParamInfo<PointsCase>& info) {
+      return "Tick" + std::to_string(info.param.tickMs);
+    });
 
 // The disc's wedge from p0 to p1 (and the one opposite) is black; both run counter-clockwise on
 // the screen from the clock's angle. Probes in the middle of each quarter, at several radii and

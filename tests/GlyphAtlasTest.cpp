@@ -54,6 +54,7 @@ TEST(GlyphAtlasTest, MetricsAndAdvancesAreTheCanvasOnes) {
 }
 
 struct TextCase {
+  const char* name;
   const char* text;
   Color ink;
   Color background;
@@ -112,13 +113,15 @@ TEST_P(AtlasTextTest, MatchesCairoShowTextWithinOneStep) {
   EXPECT_GT(inked, 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(CardTexts, AtlasTextTest,
-                         testing::Values(TextCase{"0123456789", kBlack, kWhite, 255},
-                                         TextCase{"-2147483648", kBlack, kWhite, 0},
-                                         TextCase{"1023 octets/s", kWhite, kBlack, 0},
-                                         TextCase{"1 Kb/s 2 Mb/s 3 Gb/s", kWhite, kBlack, 255},
-                                         TextCase{"4294967295 octets/s", kBlack, kWhite, 128},
-                                         TextCase{"-0 Kb/s Mb/s Gb/s", kWhite, kBlack, 77}));
+INSTANTIATE_TEST_SUITE_P(
+    CardTexts, AtlasTextTest,
+    testing::Values(TextCase{"Digits", "0123456789", kBlack, kWhite, 255},
+                    TextCase{"Negative", "-2147483648", kBlack, kWhite, 0},
+                    TextCase{"Octets", "1023 octets/s", kWhite, kBlack, 0},
+                    TextCase{"Units", "1 Kb/s 2 Mb/s 3 Gb/s", kWhite, kBlack, 255},
+                    TextCase{"LongOnGrey", "4294967295 octets/s", kBlack, kWhite, 128},
+                    TextCase{"UnitsOnGrey", "-0 Kb/s Mb/s Gb/s", kWhite, kBlack, 77}),
+    [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zv

@@ -31,6 +31,7 @@ class CardPixels {
   [[nodiscard]] std::uint8_t At(int x, int y) const {
     return pixels_[static_cast<std::size_t>(y) * kFrameWidthPx + x];
   }
+  [[nodiscard]] const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
 
  private:
   std::vector<std::uint8_t> pixels_;
