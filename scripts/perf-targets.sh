@@ -143,9 +143,12 @@ run_load 4-256-clients --port "$server_port" --clients 256 --fps 10 --seconds 10
   --pid "$server_pid"
 stop_server
 
-echo "=== 5: start, 500 clients at once (each then reading 25 frames per second), then 200 in a row"
+# Each connection is closed after its first frame, as in the burst test of tests/load, so that
+# the figure is the cost of starting and not of streaming to 500 clients.
+echo "=== 5: start, 500 clients at once, then one client 200 times in a row"
 start_server
-run_load 5-burst-500 --port "$server_port" --clients 500 --fps 25 --seconds 5 --pid "$server_pid"
+run_load 5-burst-500 --port "$server_port" --clients 500 --sequence 1 --seconds 10 \
+  --pid "$server_pid"
 stop_server
 start_server
 run_load 5-sequence-200 --port "$server_port" --clients 1 --sequence 200 --seconds 60 \
@@ -219,7 +222,7 @@ row("4  resident memory per client (256 at 10 fps)",
 burst = runs["5-burst-500"]
 missing = burst["connections_without_frame"]
 if missing:
-    figure = f"{missing} of 500 without a frame in {burst['seconds']:.0f} s"
+    figure = f"{missing} of 500 without a frame in {burst['seconds']:.1f} s"
     met = False
 else:
     figure = f"max {burst['first_frame_ms_max'] / 1000:.2f} s (p50 {burst['first_frame_ms_p50'] / 1000:.2f} s)"

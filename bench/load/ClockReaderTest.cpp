@@ -57,13 +57,14 @@ class ClockReaderTest : public ::testing::Test {
 };
 
 TEST_F(ClockReaderTest, ReadsTheTickOfEveryFrameBackThroughJpeg) {
-  std::vector<std::uint32_t> ticks = {0,         1,          9,          10,         11,
-                                      99,        100,        1000,       65535,      123456789,
-                                      999999999, 1000000000, 1234567890, 4000000000, 4294967290,
-                                      4294967295};
+  std::vector<std::uint32_t> ticks = {
+      0,     1,         9,         10,         11,         99,         100,        1000,
+      65535, 123456789, 999999999, 1000000000, 1234567890, 4000000000, 4294967290, 4294967295};
   // Numbers of every length from one to ten digits, with their digits at random.
-  std::mt19937 random(20240607);
-  std::uniform_int_distribution<std::uint32_t> anyTick(0, std::numeric_limits<std::uint32_t>::max());
+  // A fixed seed, so that a failure comes back on every run.
+  std::mt19937 random(20240607);  // NOLINT(cert-msc51-cpp)
+  std::uniform_int_distribution<std::uint32_t> anyTick(0,
+                                                       std::numeric_limits<std::uint32_t>::max());
   for (int i = 0; i < 300; ++i) {
     std::uint64_t modulus = 10;
     for (int digits = 1; digits < 1 + i % 10; ++digits) modulus *= 10;

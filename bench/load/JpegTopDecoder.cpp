@@ -127,8 +127,8 @@ bool JpegTopDecoder::Decode(std::span<const std::uint8_t> jpeg, int rows, int le
   out.pixels.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(rowCapacity));
   int outLeft = 0;
   int outWidth = 0;
-  if (!DecodeTopRows(&state_->cinfo, jpeg.data(), jpeg.size(), rows, left, right,
-                     out.pixels.data(), rowCapacity, &outLeft, &outWidth)) {
+  if (!DecodeTopRows(&state_->cinfo, jpeg.data(), jpeg.size(), rows, left, right, out.pixels.data(),
+                     rowCapacity, &outLeft, &outWidth)) {
     return false;
   }
   out.left = outLeft;

@@ -16,11 +16,11 @@
 #include "platform/Socket.h"
 
 int main(int argc, char** argv) {
-  const auto parsed = zv::load::ParseLoadOptions(argc, argv);
-  if (const int* status = std::get_if<int>(&parsed)) return *status == 0 ? 0 : 2;
-  const auto& options = std::get<zv::load::LoadOptions>(parsed);
-  zv::IgnoreSigPipe();
   try {
+    const auto parsed = zv::load::ParseLoadOptions(argc, argv);
+    if (const int* status = std::get_if<int>(&parsed)) return *status == 0 ? 0 : 2;
+    const auto& options = std::get<zv::load::LoadOptions>(parsed);
+    zv::IgnoreSigPipe();
     zv::load::LoadRun run(options);
     const zv::load::LoadResults results = run.Run();
     const std::string report = options.format == zv::load::ReportFormat::Json

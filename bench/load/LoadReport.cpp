@@ -64,8 +64,8 @@ std::optional<Spread> SpreadOf(std::vector<double> values) {
   if (values.empty()) return std::nullopt;
   std::sort(values.begin(), values.end());
   const auto rank = [&](double percent) {
-    const auto index = static_cast<std::size_t>(
-        std::ceil(percent / 100.0 * static_cast<double>(values.size())));
+    const auto index =
+        static_cast<std::size_t>(std::ceil(percent / 100.0 * static_cast<double>(values.size())));
     return values[std::clamp<std::size_t>(index, 1, values.size()) - 1];
   };
   return Spread{rank(50.0), rank(99.0), values.back()};
@@ -113,7 +113,8 @@ std::string TextReport(const LoadOptions& options, const LoadResults& results) {
            summary.firstFrameMs->p50, summary.firstFrameMs->p99, summary.firstFrameMs->max,
            static_cast<long long>(results.connectionsOpened));
     if (summary.connectionsWithoutFrame > 0) {
-      Append(out, ", %lld without a frame", static_cast<long long>(summary.connectionsWithoutFrame));
+      Append(out, ", %lld without a frame",
+             static_cast<long long>(summary.connectionsWithoutFrame));
     }
     out += ")\n";
   }

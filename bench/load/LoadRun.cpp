@@ -5,9 +5,9 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -71,9 +71,8 @@ LoadResults LoadRun::Run() {
   if (options_.serverPid > 0) results_.serverStart = SampleProcess(options_.serverPid);
   const double cpuAtStart = CpuSecondsOfThisProcess();
   const Clock::time_point start = Clock::now();
-  const Clock::time_point deadline =
-      start + std::chrono::duration_cast<Clock::duration>(
-                  std::chrono::duration<double>(options_.seconds));
+  const Clock::time_point deadline = start + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(options_.seconds));
 
   for (std::uint32_t client = 0; client < connections_.size(); ++client) {
     connections_[client].connectionsLeft = std::max(1, options_.connectionsInSequence);
@@ -269,11 +268,10 @@ bool LoadRun::OnPart(std::uint32_t client, Clock::time_point arrival) {
 
 void LoadRun::MeasureAge(const Connection& connection, Clock::time_point arrival) {
   const ClockReader& reader = *clockReader_;
-  const auto clock =
-      decoder_->Decode(connection.parser.CapturedBody(), reader.Rows(), reader.Left(),
-                       reader.Right(), grey_)
-          ? reader.Read(grey_)
-          : std::nullopt;
+  const auto clock = decoder_->Decode(connection.parser.CapturedBody(), reader.Rows(),
+                                      reader.Left(), reader.Right(), grey_)
+                         ? reader.Read(grey_)
+                         : std::nullopt;
   if (!clock) {
     ++results_.unreadableClocks;
     return;
@@ -321,7 +319,7 @@ void LoadRun::NoteError(std::uint32_t client, std::string_view what) {
 
 BodyCapture LoadRun::CaptureFor(std::int64_t part) const {
   return options_.measureAge && part % options_.AgeEvery() == 0 ? BodyCapture::On
-                                                                 : BodyCapture::Off;
+                                                                : BodyCapture::Off;
 }
 
 }  // namespace zv::load

@@ -88,12 +88,13 @@ TEST(MultipartParserTest, FollowsTheServersOwnStreamCutAnywhere) {
     jpegs.push_back(part.jpeg);
   }
 
-  std::mt19937 random(7);
+  // A fixed seed, so that a failure comes back on every run.
+  std::mt19937 random(7);  // NOLINT(cert-msc51-cpp)
   std::uniform_int_distribution<std::size_t> anySize(1, 5000);
   std::vector<std::size_t> randomSizes(97);
   for (std::size_t& size : randomSizes) size = anySize(random);
-  const std::vector<std::vector<std::size_t>> cuts = {
-      {1}, {2}, {3}, {7, 1, 64}, {4096}, {256 * 1024}, randomSizes};
+  const std::vector<std::vector<std::size_t>> cuts = {{1},    {2},          {3},        {7, 1, 64},
+                                                      {4096}, {256 * 1024}, randomSizes};
   for (const auto& sizes : cuts) {
     const ParseOutcome outcome = Parse(Framing::HttpResponse, stream, sizes);
     EXPECT_EQ(outcome.error, StreamError::None) << ErrorText(outcome.error);
@@ -126,23 +127,22 @@ TEST(MultipartParserTest, CatchesEachWayAStreamCanBreak) {
       {"the status is not 200", replaced(0, 12, "HTTP/1.1 404"), 0, StreamError::BadResponseHead},
       {"no boundary in the head", replaced(good.find("; boundary"), 23, ""), 0,
        StreamError::BadResponseHead},
-      {"no CR LF in front of a later part", replaced(second, 2, ""), 1,
-       StreamError::MissingPrefix},
+      {"no CR LF in front of a later part", replaced(second, 2, ""), 1, StreamError::MissingPrefix},
       {"another boundary", inSecondHead("--myboundary", "--yourboundary"), 1,
        StreamError::BadBoundaryLine},
-      {"a head line missing", inSecondHead("Motion-Event: 0\r\n", ""), 1,
-       StreamError::BadPartHead},
+      {"a head line missing", inSecondHead("Motion-Event: 0\r\n", ""), 1, StreamError::BadPartHead},
       {"another content type", inSecondHead("image/jpeg", "image/png"), 1,
        StreamError::BadPartHead},
-      {"a length that is not a number", inSecondHead("Content-Length: 40", "Content-Length: 4x"),
-       1, StreamError::BadContentLength},
+      {"a length that is not a number", inSecondHead("Content-Length: 40", "Content-Length: 4x"), 1,
+       StreamError::BadContentLength},
       {"a length too short for a JPEG", inSecondHead("Content-Length: 40", "Content-Length: 3"), 1,
        StreamError::BadContentLength},
       // The body then runs into the next head, whose rest no longer starts a part.
       {"a length that is too long", inSecondHead("Content-Length: 40", "Content-Length: 50"), 2,
        StreamError::MissingPrefix},
-      {"a head without end", replaced(second, good.size() - second, "\r\n" + std::string(2000, 'x')),
-       1, StreamError::HeadTooLong},
+      {"a head without end",
+       replaced(second, good.size() - second, "\r\n" + std::string(2000, 'x')), 1,
+       StreamError::HeadTooLong},
   };
   for (const Case& c : cases) {
     for (const std::size_t piece : {std::size_t{1}, std::size_t{5000}}) {
@@ -163,8 +163,9 @@ TEST(MultipartParserTest, CountsABodyThatIsNotAJpegAndGoesOn) {
   for (const std::size_t piece : {std::size_t{1}, std::size_t{99}, std::size_t{5000}}) {
     const ParseOutcome outcome = Parse(Framing::HttpResponse, stream, {piece});
     EXPECT_EQ(outcome.error, StreamError::None);
-    EXPECT_EQ(outcome.verdicts, (std::vector<PartVerdict>{PartVerdict::Good, PartVerdict::BadJpeg,
-                                                          PartVerdict::BadJpeg, PartVerdict::Good}));
+    EXPECT_EQ(outcome.verdicts,
+              (std::vector<PartVerdict>{PartVerdict::Good, PartVerdict::BadJpeg,
+                                        PartVerdict::BadJpeg, PartVerdict::Good}));
   }
 }
 
@@ -174,14 +175,15 @@ TEST(MultipartParserTest, TakesTheBoundaryOfBarePartsFromTheFirst) {
   const std::string a = FakeJpeg(500, 'a');
   const std::string b = FakeJpeg(64, 'b');
   const auto part = [](const std::string& boundary, const std::string& body) {
-    return "--" + boundary + "\r\nContent-Type: image/jpeg\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body + "\r\n";
+    return "--" + boundary +
+           "\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body + "\r\n";
   };
   const std::string stream = part("ThisRandomString", a) + part("ThisRandomString", b);
   const ParseOutcome outcome = Parse(Framing::RawMultipart, stream, {3});
   EXPECT_EQ(outcome.error, StreamError::None);
-  EXPECT_EQ(outcome.bodies, (std::vector<std::vector<std::uint8_t>>{
-                                {a.begin(), a.end()}, {b.begin(), b.end()}}));
+  EXPECT_EQ(outcome.bodies,
+            (std::vector<std::vector<std::uint8_t>>{{a.begin(), a.end()}, {b.begin(), b.end()}}));
 
   const std::string changed = part("ThisRandomString", a) + part("OtherString", b);
   EXPECT_EQ(Parse(Framing::RawMultipart, changed, {3}).error, StreamError::BadBoundaryLine);
