@@ -164,94 +164,118 @@ run_load 7-idle --port "$server_port" --clients 0 --seconds 5 --pid "$server_pid
 stop_server
 
 python3 - "$results" "$table" <<'PY'
-import json, os, statistics, sys
+import json, os, sys
 
 results, table_path = sys.argv[1], sys.argv[2]
 
-def load(name):
-    with open(os.path.join(results, name + ".json")) as f:
-        return json.loads(f.readline())
+runs = {}
+for name in sorted(os.listdir(results)):
+    if name.endswith(".json"):
+        with open(os.path.join(results, name)) as f:
+            line = f.readline()
+        if line.strip():
+            runs[name[: -len(".json")]] = json.loads(line)
 
 rows = []
-errors = []
 
-def row(target, figure, goal, met):
-    rows.append((target, figure, goal, "yes" if met else "no"))
 
-def note_errors(name, run):
-    if run["malformed_parts"] or run["connection_failures"]:
-        errors.append(f"{name}: {run['malformed_parts']} malformed parts, "
-                      f"{run['connection_failures']} connection failures ({run['first_error']})")
+def target(label, goal):
+    """Adds the row that the decorated function works out; a run that gave no figure shows so."""
+    def add(measure):
+        try:
+            figure, met = measure()
+        except (KeyError, TypeError, ZeroDivisionError):
+            figure, met = "no figure (see build/perf-targets/)", False
+        rows.append((label, figure, goal, "yes" if met else "no"))
+    return add
 
-runs = {name[:-5]: load(name[:-5]) for name in sorted(os.listdir(results)) if name.endswith(".json")}
-for name, run in runs.items():
-    note_errors(name, run)
 
-def per_cpu(names):
-    frames = sum(runs[n]["frames"] for n in names)
-    cpu = sum(runs[n]["server_cpu_s"] or 0.0 for n in names)
-    return frames / cpu if cpu > 0 else float("nan")
+def frames_per_cpu_second(names):
+    return sum(runs[n]["frames"] for n in names) / sum(runs[n]["server_cpu_s"] for n in names)
 
-ours = per_cpu(["1-ours-1", "1-ours-2"])
-gst = per_cpu(["1-gstreamer-1", "1-gstreamer-2"])
-row("1a one client flat out: server frames per CPU-second", f"{ours:,.0f}", ">= 10,000",
-    ours >= 10000)
-ratio = ours / gst if gst > 0 else float("nan")
-row("1b the same, ours / GStreamer's", f"{ratio:.1f} x ({ours:,.0f} / {gst:,.0f})", ">= 20 x",
-    ratio >= 20)
 
-paced = runs["2-paced-300"]
-kept = sum(1 for fps in paced["client_fps"] if fps >= 24.0)
-row("2  300 clients at 25 fps: clients keeping >= 24 fps", f"{kept} of {paced['clients']}",
-    "300 of 300", kept == 300)
+@target("1a one client flat out: server frames per CPU-second", ">= 10,000")
+def _():
+    ours = frames_per_cpu_second(["1-ours-1", "1-ours-2"])
+    return f"{ours:,.0f}", ours >= 10000
 
-age = runs["3-age"]
-if age["age_ms_max"] is None:
-    row("3  25 fps, 16 KB receive buffer: frame age", "not measured", "max <= 100 ms", False)
-else:
-    row("3  25 fps, 16 KB receive buffer: frame age",
-        f"max {age['age_ms_max']:.0f} ms (p50 {age['age_ms_p50']:.0f} ms)", "max <= 100 ms",
-        age["age_ms_max"] <= 100 and age["clocks_unreadable"] == 0)
 
-idle_rss = runs["4-no-client"]["server_rss_end_kib"]
-busy_rss = runs["4-256-clients"]["server_rss_end_kib"]
-per_client = (busy_rss - idle_rss) / 256
-row("4  resident memory per client (256 at 10 fps)",
-    f"{per_client:,.0f} KiB ({idle_rss:,} -> {busy_rss:,} KiB)", "<= 200 KiB", per_client <= 200)
+@target("1b the same, ours / GStreamer's", ">= 20 x")
+def _():
+    ours = frames_per_cpu_second(["1-ours-1", "1-ours-2"])
+    gst = frames_per_cpu_second(["1-gstreamer-1", "1-gstreamer-2"])
+    return f"{ours / gst:.1f} x ({ours:,.0f} / {gst:,.0f})", ours / gst >= 20
 
-burst = runs["5-burst-500"]
-missing = burst["connections_without_frame"]
-if missing:
-    figure = f"{missing} of 500 without a frame in {burst['seconds']:.1f} s"
-    met = False
-else:
-    figure = f"max {burst['first_frame_ms_max'] / 1000:.2f} s (p50 {burst['first_frame_ms_p50'] / 1000:.2f} s)"
-    met = burst["first_frame_ms_max"] <= 500
-row("5a 500 clients at once: time to first frame", figure, "max <= 0.5 s", met)
 
-sequence = runs["5-sequence-200"]
-row("5b one client, 200 connections in a row: time to first frame",
-    f"p99 {sequence['first_frame_ms_p99']:.2f} ms (p50 {sequence['first_frame_ms_p50']:.2f} ms)",
-    "p99 <= 3 ms", sequence["first_frame_ms_p99"] <= 3 and sequence["connections"] == 200)
+@target("2  300 clients at 25 fps: clients keeping >= 24 fps", "300 of 300")
+def _():
+    run = runs["2-paced-300"]
+    kept = sum(1 for fps in run["client_fps"] if fps >= 24.0)
+    return f"{kept} of {run['clients']}", kept == 300
 
-fair = runs["6-fairness-64"]
-share = fair["client_fps_min"] / fair["client_fps_median"] if fair["client_fps_median"] else 0
-row("6  64 clients flat out: slowest / median fps",
-    f"{share:.2f} ({fair['client_fps_min']:.1f} / {fair['client_fps_median']:.1f} fps)",
-    ">= 0.8", share >= 0.8)
 
-idle = runs["7-idle"]
-row("7  no client for 5 s: server CPU", f"{idle['server_cpu_s']:.2f} s", "0", idle["server_cpu_s"] == 0)
+@target("3  25 fps, 16 KB receive buffer: frame age", "max <= 100 ms")
+def _():
+    run = runs["3-age"]
+    figure = f"max {run['age_ms_max']:.0f} ms (p50 {run['age_ms_p50']:.0f} ms)"
+    if run["clocks_unreadable"]:
+        figure += f", {run['clocks_unreadable']} clocks unreadable"
+    return figure, run["age_ms_max"] <= 100 and run["clocks_unreadable"] == 0
+
+
+@target("4  resident memory per client (256 at 10 fps)", "<= 200 KiB")
+def _():
+    idle = runs["4-no-client"]["server_rss_end_kib"]
+    busy = runs["4-256-clients"]["server_rss_end_kib"]
+    per_client = (busy - idle) / 256
+    return f"{per_client:,.0f} KiB ({idle:,} -> {busy:,} KiB)", per_client <= 200
+
+
+@target("5a 500 clients at once: time to first frame", "max <= 0.5 s")
+def _():
+    run = runs["5-burst-500"]
+    missing = run["connections_without_frame"]
+    if missing:
+        return f"{missing} of 500 without a frame in {run['seconds']:.1f} s", False
+    return (f"max {run['first_frame_ms_max'] / 1000:.2f} s "
+            f"(p50 {run['first_frame_ms_p50'] / 1000:.2f} s)", run["first_frame_ms_max"] <= 500)
+
+
+@target("5b one client, 200 connections in a row: time to first frame", "p99 <= 3 ms")
+def _():
+    run = runs["5-sequence-200"]
+    figure = f"p99 {run['first_frame_ms_p99']:.2f} ms (p50 {run['first_frame_ms_p50']:.2f} ms)"
+    complete = run["connections"] == 200 and run["connections_without_frame"] == 0
+    if not complete:
+        figure += f", {run['connections'] - run['connections_without_frame']} of 200 served"
+    return figure, run["first_frame_ms_p99"] <= 3 and complete
+
+
+@target("6  64 clients flat out: slowest / median fps", ">= 0.8")
+def _():
+    run = runs["6-fairness-64"]
+    share = run["client_fps_min"] / run["client_fps_median"]
+    return (f"{share:.2f} ({run['client_fps_min']:.1f} / {run['client_fps_median']:.1f} fps)",
+            share >= 0.8)
+
+
+@target("7  no client for 5 s: server CPU", "0")
+def _():
+    cpu = runs["7-idle"]["server_cpu_s"]
+    return f"{cpu:.2f} s", cpu == 0
+
+
+errors = [f"{name}: {run['malformed_parts']} malformed parts, {run['connection_failures']} "
+          f"connection failures ({run['first_error']})"
+          for name, run in runs.items() if run["malformed_parts"] or run["connection_failures"]]
 
 headers = ("target", "figure", "goal", "met?")
 widths = [max(len(r[i]) for r in rows + [headers]) for i in range(4)]
-lines = [" | ".join(h.ljust(w) for h, w in zip(headers, widths)),
+lines = [" | ".join(h.ljust(w) for h, w in zip(headers, widths)).rstrip(),
          "-|-".join("-" * w for w in widths)]
-lines += [" | ".join(c.ljust(w) for c, w in zip(r, widths)) for r in rows]
+lines += [" | ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip() for r in rows]
 if errors:
-    lines.append("")
-    lines.append("errors:")
-    lines += ["  " + e for e in errors]
+    lines += ["", "errors:"] + ["  " + e for e in errors]
 text = "\n".join(lines) + "\n"
 print()
 print(text, end="")

@@ -109,7 +109,7 @@ std::string TextReport(const LoadOptions& options, const LoadResults& results) {
            Median(summary.clientFps), summary.clientFps.back());
   }
   if (summary.firstFrameMs) {
-    Append(out, "first frame      p50 %.2f ms  p99 %.2f ms  max %.2f ms  (%lld connections",
+    Append(out, "first frame      p50 %.2f ms  p99 %.2f ms  max %.2f ms  (connections: %lld",
            summary.firstFrameMs->p50, summary.firstFrameMs->p99, summary.firstFrameMs->max,
            static_cast<long long>(results.connectionsOpened));
     if (summary.connectionsWithoutFrame > 0) {
@@ -153,7 +153,7 @@ std::string TextReport(const LoadOptions& options, const LoadResults& results) {
 std::string JsonReport(const LoadOptions& options, const LoadResults& results) {
   const LoadSummary summary = Summarise(results);
   std::string out;
-  Append(out, "{\"clients\":%d,\"fps_goal\":%.3f,\"seconds\":%.3f,\"frames\":%lld,\"fps\":%.3f",
+  Append(out, "{\"clients\":%d,\"paced_fps\":%.3f,\"seconds\":%.3f,\"frames\":%lld,\"fps\":%.3f",
          options.clients, options.framesPerSecond, results.elapsedSeconds,
          static_cast<long long>(summary.frames), summary.framesPerSecond);
   if (summary.clientFps.empty()) {
