@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   # build
   g++ cmake ninja-build pkg-config
-  # libraries the program links
-  libjpeg62-turbo-dev libcairo2-dev libgtk-3-dev
+  # libraries the program links; CLI11 parses the options of the load client
+  libjpeg62-turbo-dev libcairo2-dev libgtk-3-dev libcli11-dev
   # "Arial" resolves to Liberation Sans, which has the same metrics
   fontconfig fonts-liberation2
   # tests and benchmarks
@@ -15,6 +15,8 @@ packages=(
   # real clients and a display for the tests
   ffmpeg xvfb xdotool x11-utils
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # timeoverlay, for the GStreamer pipeline that scripts/perf-targets.sh compares with
+  gstreamer1.0-x
   chromium
   # static analysis
   cppcheck clang-tidy

@@ -1,0 +1,62 @@
+#include "bench/load/LoadOptions.h"
+
+#include <CLI/CLI.hpp>
+
+namespace zv::load {
+
+std::variant<LoadOptions, int> ParseLoadOptions(int argc, char** argv) {
+  LoadOptions options;
+  CLI::App app{
+      "Opens connections to a motion-JPEG stream on 127.0.0.1, reads and checks every part, and "
+      "reports frame rates, times to first frame, frame ages and the server's processor time "
+      "and memory. Exits with status 1 if any part is malformed or any connection fails."};
+  app.add_option("--port", options.port, "port of the stream on 127.0.0.1")
+      ->required()
+      ->check(CLI::Range(1, 65535));
+  app.add_option("--clients", options.clients, "connections open at the same time")
+      ->check(CLI::Range(0, 100000))
+      ->capture_default_str();
+  app.add_option("--seconds", options.seconds, "length of the run")
+      ->check(CLI::Range(0.001, 86400.0))
+      ->capture_default_str();
+  app.add_option("--fps", options.framesPerSecond,
+                 "frames each client consumes per second, on a fixed schedule from its start; "
+                 "0 reads flat out")
+      ->check(CLI::Range(0.0, 100000.0))
+      ->capture_default_str();
+  app.add_option("--rcvbuf", options.receiveBufferBytes,
+                 "SO_RCVBUF in bytes, set before connecting (the kernel doubles it); 0 keeps the "
+                 "default")
+      ->check(CLI::Range(0, 1 << 30));
+  app.add_option("--pid", options.serverPid,
+                 "server process to sample: processor time and resident memory at start and end")
+      ->check(CLI::PositiveNumber);
+  app.add_flag("--age", options.measureAge,
+               "measure frame ages by reading the clock drawn on the frames");
+  app.add_option("--age-every", options.ageEvery,
+                 "read the clock of every Kth frame of a client (default: every frame when "
+                 "paced, every 16th when flat out)")
+      ->check(CLI::Range(1, 1000000));
+  app.add_option("--sequence", options.connectionsInSequence,
+                 "connections each client makes one after another, each closed after its first "
+                 "frame; the run ends when all are done (default 0: one connection read for the "
+                 "whole run)")
+      ->check(CLI::Range(0, 1000000));
+  bool rawMultipart = false;
+  app.add_flag("--raw-multipart", rawMultipart,
+               "the peer sends bare multipart parts without an HTTP head (GStreamer "
+               "tcpserversink); the boundary is taken from the first part");
+  bool json = false;
+  app.add_flag("--json", json, "print the summary as one line of JSON");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error);
+  }
+  if (rawMultipart) options.framing = Framing::RawMultipart;
+  if (json) options.format = ReportFormat::Json;
+  return options;
+}
+
+}  // namespace zv::load

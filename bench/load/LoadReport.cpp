@@ -1,0 +1,194 @@
+#include "bench/load/LoadReport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+namespace zv::load {
+namespace {
+
+// printf into a std::string.
+template <class... Args>
+void Append(std::string& out, const char* format, Args... args) {
+  char line[512];
+  const int length = std::snprintf(line, sizeof line, format, args...);
+  if (length > 0) out.append(line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
+}
+
+double Median(const std::vector<double>& sorted) {
+  if (sorted.empty()) return 0.0;
+  const std::size_t middle = sorted.size() / 2;
+  return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2.0;
+}
+
+// A JSON string of text that needs no more than quotes and backslashes escaped, with control
+// characters dropped.
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) >= 0x20) {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+void AppendSpread(std::string& out, std::string_view name, const std::optional<Spread>& spread) {
+  if (!spread) {
+    Append(out, ",\"%.*s_p50\":null,\"%.*s_p99\":null,\"%.*s_max\":null",
+           static_cast<int>(name.size()), name.data(), static_cast<int>(name.size()), name.data(),
+           static_cast<int>(name.size()), name.data());
+    return;
+  }
+  Append(out, ",\"%.*s_p50\":%.3f,\"%.*s_p99\":%.3f,\"%.*s_max\":%.3f",
+         static_cast<int>(name.size()), name.data(), spread->p50, static_cast<int>(name.size()),
+         name.data(), spread->p99, static_cast<int>(name.size()), name.data(), spread->max);
+}
+
+void AppendOptional(std::string& out, std::string_view name, const std::optional<double>& value) {
+  if (value) {
+    Append(out, ",\"%.*s\":%.4f", static_cast<int>(name.size()), name.data(), *value);
+  } else {
+    Append(out, ",\"%.*s\":null", static_cast<int>(name.size()), name.data());
+  }
+}
+
+}  // namespace
+
+std::optional<Spread> SpreadOf(std::vector<double> values) {
+  if (values.empty()) return std::nullopt;
+  std::sort(values.begin(), values.end());
+  const auto rank = [&](double percent) {
+    const auto index =
+        static_cast<std::size_t>(std::ceil(percent / 100.0 * static_cast<double>(values.size())));
+    return values[std::clamp<std::size_t>(index, 1, values.size()) - 1];
+  };
+  return Spread{rank(50.0), rank(99.0), values.back()};
+}
+
+LoadSummary Summarise(const LoadResults& results) {
+  LoadSummary summary;
+  const double seconds = std::max(results.elapsedSeconds, 1e-9);
+  for (const std::int64_t frames : results.framesPerClient) {
+    summary.frames += frames;
+    summary.clientFps.push_back(static_cast<double>(frames) / seconds);
+  }
+  std::sort(summary.clientFps.begin(), summary.clientFps.end());
+  summary.framesPerSecond = static_cast<double>(summary.frames) / seconds;
+  summary.firstFrameMs = SpreadOf(results.firstFrameMs);
+  summary.connectionsWithoutFrame =
+      results.connectionsOpened - static_cast<std::int64_t>(results.firstFrameMs.size());
+  summary.frameAgeMs =
+      SpreadOf(std::vector<double>(results.frameAgesMs.begin(), results.frameAgesMs.end()));
+  if (results.serverStart && results.serverEnd) {
+    const double cpu = results.serverEnd->cpuSeconds - results.serverStart->cpuSeconds;
+    summary.serverCpuSeconds = cpu;
+    if (cpu > 0.0) summary.serverFramesPerCpuSecond = static_cast<double>(summary.frames) / cpu;
+  }
+  return summary;
+}
+
+std::string TextReport(const LoadOptions& options, const LoadResults& results) {
+  const LoadSummary summary = Summarise(results);
+  std::string out;
+  Append(out, "clients          %d, %.1f s, ", options.clients, results.elapsedSeconds);
+  if (options.Paced()) {
+    Append(out, "each paced at %.2f frames/s\n", options.framesPerSecond);
+  } else {
+    out += "each flat out\n";
+  }
+  Append(out, "frames           %lld, %.1f frames/s in all\n",
+         static_cast<long long>(summary.frames), summary.framesPerSecond);
+  if (!summary.clientFps.empty()) {
+    Append(out, "per-client fps   min %.2f  median %.2f  max %.2f\n", summary.clientFps.front(),
+           Median(summary.clientFps), summary.clientFps.back());
+  }
+  if (summary.firstFrameMs) {
+    Append(out, "first frame      p50 %.2f ms  p99 %.2f ms  max %.2f ms  (connections: %lld",
+           summary.firstFrameMs->p50, summary.firstFrameMs->p99, summary.firstFrameMs->max,
+           static_cast<long long>(results.connectionsOpened));
+    if (summary.connectionsWithoutFrame > 0) {
+      Append(out, ", %lld without a frame",
+             static_cast<long long>(summary.connectionsWithoutFrame));
+    }
+    out += ")\n";
+  }
+  if (options.measureAge) {
+    if (summary.frameAgeMs) {
+      Append(out, "frame age        p50 %.0f ms  p99 %.0f ms  max %.0f ms", summary.frameAgeMs->p50,
+             summary.frameAgeMs->p99, summary.frameAgeMs->max);
+    } else {
+      out += "frame age        none measured";
+    }
+    Append(out, "  (%zu frames read, %lld clocks unreadable)\n", results.frameAgesMs.size(),
+           static_cast<long long>(results.unreadableClocks));
+  }
+  Append(out, "bytes            %llu (%.1f MB/s)\n", static_cast<unsigned long long>(results.bytes),
+         static_cast<double>(results.bytes) / 1e6 / std::max(results.elapsedSeconds, 1e-9));
+  if (results.serverStart && results.serverEnd) {
+    Append(out, "server cpu       %.2f s", *summary.serverCpuSeconds);
+    if (summary.serverFramesPerCpuSecond) {
+      Append(out, ", %.3f ms a frame, %.0f frames per cpu-second",
+             1000.0 / *summary.serverFramesPerCpuSecond, *summary.serverFramesPerCpuSecond);
+    }
+    Append(out, "\nserver rss       %lld KiB at start, %lld KiB at end\n",
+           static_cast<long long>(results.serverStart->residentKiB),
+           static_cast<long long>(results.serverEnd->residentKiB));
+  } else if (options.serverPid > 0) {
+    Append(out, "server           process %d could not be sampled\n", options.serverPid);
+  }
+  Append(out, "client cpu       %.2f s\n", results.clientCpuSeconds);
+  Append(out, "errors           %lld malformed parts, %lld connection failures\n",
+         static_cast<long long>(results.malformedParts),
+         static_cast<long long>(results.connectionFailures));
+  if (!results.firstError.empty()) out += "first error      " + results.firstError + "\n";
+  return out;
+}
+
+std::string JsonReport(const LoadOptions& options, const LoadResults& results) {
+  const LoadSummary summary = Summarise(results);
+  std::string out;
+  Append(out, "{\"clients\":%d,\"paced_fps\":%.3f,\"seconds\":%.3f,\"frames\":%lld,\"fps\":%.3f",
+         options.clients, options.framesPerSecond, results.elapsedSeconds,
+         static_cast<long long>(summary.frames), summary.framesPerSecond);
+  if (summary.clientFps.empty()) {
+    out += ",\"client_fps_min\":null,\"client_fps_median\":null,\"client_fps_max\":null";
+  } else {
+    Append(out, ",\"client_fps_min\":%.3f,\"client_fps_median\":%.3f,\"client_fps_max\":%.3f",
+           summary.clientFps.front(), Median(summary.clientFps), summary.clientFps.back());
+  }
+  out += ",\"client_fps\":[";
+  for (std::size_t i = 0; i < summary.clientFps.size(); ++i) {
+    Append(out, i == 0 ? "%.3f" : ",%.3f", summary.clientFps[i]);
+  }
+  out += "]";
+  Append(out, ",\"connections\":%lld,\"connections_without_frame\":%lld",
+         static_cast<long long>(results.connectionsOpened),
+         static_cast<long long>(summary.connectionsWithoutFrame));
+  AppendSpread(out, "first_frame_ms", summary.firstFrameMs);
+  AppendSpread(out, "age_ms", summary.frameAgeMs);
+  Append(out, ",\"ages_measured\":%zu,\"clocks_unreadable\":%lld,\"bytes\":%llu",
+         results.frameAgesMs.size(), static_cast<long long>(results.unreadableClocks),
+         static_cast<unsigned long long>(results.bytes));
+  AppendOptional(out, "server_cpu_s", summary.serverCpuSeconds);
+  AppendOptional(out, "server_frames_per_cpu_s", summary.serverFramesPerCpuSecond);
+  if (results.serverStart && results.serverEnd) {
+    Append(out, ",\"server_rss_start_kib\":%lld,\"server_rss_end_kib\":%lld",
+           static_cast<long long>(results.serverStart->residentKiB),
+           static_cast<long long>(results.serverEnd->residentKiB));
+  } else {
+    out += ",\"server_rss_start_kib\":null,\"server_rss_end_kib\":null";
+  }
+  Append(out, ",\"client_cpu_s\":%.4f,\"malformed_parts\":%lld,\"connection_failures\":%lld",
+         results.clientCpuSeconds, static_cast<long long>(results.malformedParts),
+         static_cast<long long>(results.connectionFailures));
+  out += ",\"first_error\":" + JsonString(results.firstError) + "}\n";
+  return out;
+}
+
+}  // namespace zv::load

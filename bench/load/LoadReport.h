@@ -1,0 +1,41 @@
+// The summary of a run: frame rates, times to first frame, frame ages, bytes, the server's
+// processor time and memory, and errors, as text for people or one line of JSON for scripts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/load/LoadOptions.h"
+#include "bench/load/LoadResults.h"
+
+namespace zv::load {
+
+// The 50th, 99th and 100th percentiles (nearest rank) of a sample.
+struct Spread {
+  double p50 = 0.0;
+  double p99 = 0.0;
+  double max = 0.0;
+};
+
+// Nullopt for an empty sample.
+std::optional<Spread> SpreadOf(std::vector<double> values);
+
+struct LoadSummary {
+  std::int64_t frames = 0;
+  double framesPerSecond = 0.0;
+  std::vector<double> clientFps;  // sorted
+  std::optional<Spread> firstFrameMs;
+  std::int64_t connectionsWithoutFrame = 0;
+  std::optional<Spread> frameAgeMs;
+  std::optional<double> serverCpuSeconds;
+  std::optional<double> serverFramesPerCpuSecond;
+};
+
+LoadSummary Summarise(const LoadResults& results);
+
+std::string TextReport(const LoadOptions& options, const LoadResults& results);
+std::string JsonReport(const LoadOptions& options, const LoadResults& results);
+
+}  // namespace zv::load

@@ -1,0 +1,155 @@
+// The load client against the real server, and against a peer that sends what the server never
+// should.
+#include "bench/load/LoadRun.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <string>
+#include <thread>
+
+#include "platform/Socket.h"
+#include "server/WireFormat.h"
+#include "tests/support/Loopback.h"
+#include "tests/support/TestListener.h"
+
+namespace zv::load {
+namespace {
+
+// A run long enough for anything it waits for; runs that end by themselves end far sooner.
+constexpr double kBoundSeconds = 60.0;
+
+TEST(LoadRunTest, ReadsTheClockOfEveryFirstFrameOfConnectionsInSequence) {
+  const test::RunningServer server;
+  ASSERT_NE(server.Port(), 0);
+  LoadOptions options;
+  options.port = server.Port();
+  options.clients = 3;
+  options.connectionsInSequence = 4;
+  options.seconds = kBoundSeconds;
+  options.measureAge = true;
+  LoadRun run(options);
+  const LoadResults results = run.Run();
+
+  EXPECT_FALSE(results.Failed()) << results.firstError;
+  EXPECT_EQ(results.connectionsOpened, 12);
+  EXPECT_EQ(results.firstFrameMs.size(), 12u);
+  EXPECT_EQ(results.framesPerClient, (std::vector<std::int64_t>{4, 4, 4}));
+  EXPECT_EQ(results.unreadableClocks, 0);
+  ASSERT_EQ(results.frameAgesMs.size(), 12u);
+  // A clock read wrong, or from the wrong frame, would show as a frame from the future.
+  for (const std::int64_t age : results.frameAgesMs) EXPECT_GE(age, 0);
+  EXPECT_LT(results.elapsedSeconds, kBoundSeconds);
+}
+
+TEST(LoadRunTest, APacedClientTakesNoMoreFramesThanItsSchedule) {
+  const test::RunningServer server;
+  ASSERT_NE(server.Port(), 0);
+  LoadOptions options;
+  options.port = server.Port();
+  options.clients = 2;
+  options.framesPerSecond = 20.0;
+  options.seconds = 1.0;
+  options.measureAge = true;
+  LoadRun run(options);
+  const LoadResults results = run.Run();
+
+  EXPECT_FALSE(results.Failed()) << results.firstError;
+  // Frame n is due n / 20 s after the connect, so a second holds 21 at most.
+  for (const std::int64_t frames : results.framesPerClient) {
+    EXPECT_GE(frames, 1);
+    EXPECT_LE(frames, 21);
+  }
+  EXPECT_EQ(results.unreadableClocks, 0);
+  EXPECT_EQ(static_cast<std::int64_t>(results.frameAgesMs.size()),
+            results.framesPerClient[0] + results.framesPerClient[1]);
+}
+
+// A peer that reads the request of its first connection, sends `bytes` and closes it.
+class OneShotPeer {
+ public:
+  explicit OneShotPeer(std::string bytes)
+      : thread_([this, bytes = std::move(bytes)] {
+          const SysResult<FileDescriptor> accepted = Accept(listener_.Socket());
+          if (!accepted.ok()) return;
+          // Closing with the request unread would reset the connection, and the client could
+          // lose what was sent before the reset.
+          timeval timeout{};
+          timeout.tv_sec = test::kIoTimeout.count();
+          ::setsockopt(accepted.value.Get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+          std::string request;
+          char chunk[512];
+          while (request.find("\r\n\r\n") == std::string::npos && request.size() < 4096) {
+            const ssize_t got = ::recv(accepted.value.Get(), chunk, sizeof chunk, 0);
+            if (got <= 0) return;
+            request.append(chunk, static_cast<std::size_t>(got));
+          }
+          std::string_view rest = bytes;
+          while (!rest.empty()) {
+            const SysResult<std::size_t> sent = Send(accepted.value, rest.data(), rest.size());
+            if (!sent.ok()) return;
+            rest.remove_prefix(sent.value);
+          }
+        }) {}
+  ~OneShotPeer() {
+    // A client that never came is stood in for, so that the accept returns.
+    if (thread_.joinable()) {
+      const test::LoopbackClient standIn(listener_.Port());
+      thread_.join();
+    }
+  }
+  OneShotPeer(const OneShotPeer&) = delete;
+  OneShotPeer& operator=(const OneShotPeer&) = delete;
+
+  [[nodiscard]] std::uint16_t Port() const { return listener_.Port(); }
+  void Finish() { thread_.join(); }
+
+ private:
+  test::TestListener listener_;
+  std::thread thread_;
+};
+
+TEST(LoadRunTest, CountsMalformedPartsAndConnectionsThatEnd) {
+  std::string jpeg(200, 'j');
+  jpeg[0] = '\xFF';
+  jpeg[1] = '\xD8';
+  jpeg[198] = '\xFF';
+  jpeg[199] = '\xD9';
+  std::string notJpeg(200, 'n');
+  const std::string goodPart = PartHead(PartPrefix::None, jpeg.size()) + jpeg;
+  const std::string secondPart = PartHead(PartPrefix::CrLf, notJpeg.size()) + notJpeg;
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::int64_t frames;
+    std::int64_t malformed;
+    std::int64_t failures;
+  };
+  const Case cases[] = {
+      {"a good part, then the end", std::string(ResponseHead()) + goodPart, 1, 0, 1},
+      {"a body that is no JPEG", std::string(ResponseHead()) + goodPart + secondPart, 1, 1, 1},
+      {"a response that is no stream", "HTTP/1.1 404 Not Found\r\n\r\n", 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    OneShotPeer peer(c.bytes);
+    ASSERT_NE(peer.Port(), 0);
+    LoadOptions options;
+    options.port = peer.Port();
+    options.clients = 1;
+    options.seconds = kBoundSeconds;
+    LoadRun run(options);
+    const LoadResults results = run.Run();
+    peer.Finish();
+    EXPECT_EQ(results.framesPerClient, std::vector<std::int64_t>{c.frames}) << c.what;
+    EXPECT_EQ(results.malformedParts, c.malformed) << c.what;
+    EXPECT_EQ(results.connectionFailures, c.failures) << c.what;
+    EXPECT_TRUE(results.Failed()) << c.what;
+    EXPECT_FALSE(results.firstError.empty()) << c.what;
+    EXPECT_LT(results.elapsedSeconds, kBoundSeconds) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace zv::load

@@ -1,0 +1,19 @@
+// The processor time and resident memory of another process, read from /proc.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace zv::load {
+
+struct ProcessSample {
+  double cpuSeconds = 0.0;  // user plus system time of all its threads so far
+  std::int64_t residentKiB = 0;
+};
+
+// Nullopt if the process is gone or /proc cannot be read.
+std::optional<ProcessSample> SampleProcess(pid_t pid);
+
+}  // namespace zv::load

@@ -1,0 +1,284 @@
+#!/usr/bin/env bash
+# Measures the performance targets in one run and prints a table of target, figure, goal and
+# whether it is met; the table is saved to build/perf-targets.txt and every run's JSON summary
+# to build/perf-targets/. It builds the release preset, then drives a fresh zv_load_server
+# (tests/load) for each target with the load client zv_load (bench/load), and compares one
+# flat-out client with a GStreamer pipeline doing the same work, alternating the two.
+# It takes about two and a half minutes and needs the machine to itself: the figures are
+# processor times and frame rates.
+#   bash scripts/perf-targets.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/release
+load=$build/bench/load/zv_load
+server_bin=$build/tests/load/zv_load_server
+results=build/perf-targets
+table=build/perf-targets.txt
+
+echo "=== building the release preset"
+cmake --preset release >/dev/null
+cmake --build --preset release -j2 --target zv_load zv_load_server >/dev/null
+
+rm -rf "$results"
+mkdir -p "$results"
+work=$(mktemp -d)
+server_pid=
+server_input=
+gst_pid=
+
+cleanup() {
+  if [ -n "$server_input" ]; then exec {server_input}>&-; fi
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+  if [ -n "$gst_pid" ]; then kill "$gst_pid" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Starts a fresh server; it prints its port and serves until its standard input closes.
+start_server() {
+  local fifo=$work/server.in
+  rm -f "$fifo" "$work/server.port"
+  mkfifo "$fifo"
+  "$server_bin" <"$fifo" >"$work/server.port" 2>>"$results/server-errors.log" &
+  server_pid=$!
+  exec {server_input}>"$fifo"
+  server_port=
+  for _ in $(seq 100); do
+    if read -r server_port <"$work/server.port" 2>/dev/null && [ -n "$server_port" ]; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "the server did not tell its port" >&2
+  exit 1
+}
+
+stop_server() {
+  exec {server_input}>&-
+  server_input=
+  for _ in $(seq 50); do
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$server_pid" 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
+  server_pid=
+}
+
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# The GStreamer pipeline that does the program's work: a 640 x 400 test picture with a clock
+# drawn over it, compressed like the program's frames, as multipart parts to a TCP client.
+# videotestsrc is not live, and the sink does not wait for the clock, so it runs as fast as it
+# can; the frame rate in the caps only sets the timestamps the clock shows.
+start_gst() {
+  gst_port=$(free_port)
+  gst-launch-1.0 -q videotestsrc \
+    ! video/x-raw,width=640,height=400,framerate=1000/1 \
+    ! timeoverlay \
+    ! jpegenc quality=90 idct-method=float \
+    ! multipartmux \
+    ! tcpserversink host=127.0.0.1 port="$gst_port" sync=false \
+    >>"$results/gstreamer.log" 2>&1 &
+  gst_pid=$!
+  for _ in $(seq 100); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$gst_port") 2>/dev/null; then return 0; fi
+    sleep 0.1
+  done
+  echo "the GStreamer pipeline did not listen" >&2
+  exit 1
+}
+
+stop_gst() {
+  kill "$gst_pid" 2>/dev/null || true
+  wait "$gst_pid" 2>/dev/null || true
+  gst_pid=
+}
+
+# run_load NAME ARGS...: one zv_load run, its JSON summary in $results/NAME.json. A run that
+# finds malformed parts or failed connections still counts: its errors show in the table.
+run_load() {
+  local name=$1
+  shift
+  echo "=== $name: zv_load $*"
+  local status=0
+  "$load" --json "$@" >"$results/$name.json" || status=$?
+  if [ "$status" -ge 2 ]; then
+    echo "zv_load could not run ($status)" >&2
+    exit 1
+  fi
+}
+
+echo "=== 1: one client flat out, ours and GStreamer alternating, 10 s each"
+start_server
+for round in 1 2; do
+  run_load "1-ours-$round" --port "$server_port" --clients 1 --seconds 10 --pid "$server_pid"
+  start_gst
+  run_load "1-gstreamer-$round" --port "$gst_port" --raw-multipart --clients 1 --seconds 10 \
+    --pid "$gst_pid"
+  stop_gst
+done
+stop_server
+
+echo "=== 2: 300 clients at 25 frames per second"
+start_server
+run_load 2-paced-300 --port "$server_port" --clients 300 --fps 25 --seconds 20 --pid "$server_pid"
+stop_server
+
+echo "=== 3: frame age, one client at 25 frames per second with a 16 KB receive buffer"
+start_server
+run_load 3-age --port "$server_port" --clients 1 --fps 25 --rcvbuf 16384 --age --seconds 10 \
+  --pid "$server_pid"
+stop_server
+
+echo "=== 4: memory, after a warm-up, with no client and with 256 clients at 10 frames per second"
+start_server
+run_load 4-warm-up --port "$server_port" --clients 1 --seconds 3
+run_load 4-no-client --port "$server_port" --clients 0 --seconds 1 --pid "$server_pid"
+run_load 4-256-clients --port "$server_port" --clients 256 --fps 10 --seconds 10 \
+  --pid "$server_pid"
+stop_server
+
+# Each connection is closed after its first frame, as in the burst test of tests/load, so that
+# the figure is the cost of starting and not of streaming to 500 clients.
+echo "=== 5: start, 500 clients at once, then one client 200 times in a row"
+start_server
+run_load 5-burst-500 --port "$server_port" --clients 500 --sequence 1 --seconds 10 \
+  --pid "$server_pid"
+stop_server
+start_server
+run_load 5-sequence-200 --port "$server_port" --clients 1 --sequence 200 --seconds 60 \
+  --pid "$server_pid"
+stop_server
+
+echo "=== 6 and 7: 64 clients flat out, then no client"
+start_server
+run_load 6-fairness-64 --port "$server_port" --clients 64 --seconds 10 --pid "$server_pid"
+# The workers of the clients that just left end with their next send.
+sleep 1
+run_load 7-idle --port "$server_port" --clients 0 --seconds 5 --pid "$server_pid"
+stop_server
+
+python3 - "$results" "$table" <<'PY'
+import json, os, sys
+
+results, table_path = sys.argv[1], sys.argv[2]
+
+runs = {}
+for name in sorted(os.listdir(results)):
+    if name.endswith(".json"):
+        with open(os.path.join(results, name)) as f:
+            line = f.readline()
+        if line.strip():
+            runs[name[: -len(".json")]] = json.loads(line)
+
+rows = []
+
+
+def target(label, goal):
+    """Adds the row that the decorated function works out; a run that gave no figure shows so."""
+    def add(measure):
+        try:
+            figure, met = measure()
+        except (KeyError, TypeError, ZeroDivisionError):
+            figure, met = "no figure (see build/perf-targets/)", False
+        rows.append((label, figure, goal, "yes" if met else "no"))
+    return add
+
+
+def frames_per_cpu_second(names):
+    return sum(runs[n]["frames"] for n in names) / sum(runs[n]["server_cpu_s"] for n in names)
+
+
+@target("1a one client flat out: server frames per CPU-second", ">= 10,000")
+def _():
+    ours = frames_per_cpu_second(["1-ours-1", "1-ours-2"])
+    return f"{ours:,.0f}", ours >= 10000
+
+
+@target("1b the same, ours / GStreamer's", ">= 20 x")
+def _():
+    ours = frames_per_cpu_second(["1-ours-1", "1-ours-2"])
+    gst = frames_per_cpu_second(["1-gstreamer-1", "1-gstreamer-2"])
+    return f"{ours / gst:.1f} x ({ours:,.0f} / {gst:,.0f})", ours / gst >= 20
+
+
+@target("2  300 clients at 25 fps: clients keeping >= 24 fps", "300 of 300")
+def _():
+    run = runs["2-paced-300"]
+    kept = sum(1 for fps in run["client_fps"] if fps >= 24.0)
+    return f"{kept} of {run['clients']}", kept == 300
+
+
+@target("3  25 fps, 16 KB receive buffer: frame age", "max <= 100 ms")
+def _():
+    run = runs["3-age"]
+    figure = f"max {run['age_ms_max']:.0f} ms (p50 {run['age_ms_p50']:.0f} ms)"
+    if run["clocks_unreadable"]:
+        figure += f", {run['clocks_unreadable']} clocks unreadable"
+    return figure, run["age_ms_max"] <= 100 and run["clocks_unreadable"] == 0
+
+
+@target("4  resident memory per client (256 at 10 fps)", "<= 200 KiB")
+def _():
+    idle = runs["4-no-client"]["server_rss_end_kib"]
+    busy = runs["4-256-clients"]["server_rss_end_kib"]
+    per_client = (busy - idle) / 256
+    return f"{per_client:,.0f} KiB ({idle:,} -> {busy:,} KiB)", per_client <= 200
+
+
+@target("5a 500 clients at once: time to first frame", "max <= 0.5 s")
+def _():
+    run = runs["5-burst-500"]
+    missing = run["connections_without_frame"]
+    if missing:
+        return f"{missing} of 500 without a frame in {run['seconds']:.1f} s", False
+    return (f"max {run['first_frame_ms_max'] / 1000:.2f} s "
+            f"(p50 {run['first_frame_ms_p50'] / 1000:.2f} s)", run["first_frame_ms_max"] <= 500)
+
+
+@target("5b one client, 200 connections in a row: time to first frame", "p99 <= 3 ms")
+def _():
+    run = runs["5-sequence-200"]
+    figure = f"p99 {run['first_frame_ms_p99']:.2f} ms (p50 {run['first_frame_ms_p50']:.2f} ms)"
+    complete = run["connections"] == 200 and run["connections_without_frame"] == 0
+    if not complete:
+        figure += f", {run['connections'] - run['connections_without_frame']} of 200 served"
+    return figure, run["first_frame_ms_p99"] <= 3 and complete
+
+
+@target("6  64 clients flat out: slowest / median fps", ">= 0.8")
+def _():
+    run = runs["6-fairness-64"]
+    share = run["client_fps_min"] / run["client_fps_median"]
+    return (f"{share:.2f} ({run['client_fps_min']:.1f} / {run['client_fps_median']:.1f} fps)",
+            share >= 0.8)
+
+
+@target("7  no client for 5 s: server CPU", "0")
+def _():
+    cpu = runs["7-idle"]["server_cpu_s"]
+    return f"{cpu:.2f} s", cpu == 0
+
+
+errors = [f"{name}: {run['malformed_parts']} malformed parts, {run['connection_failures']} "
+          f"connection failures ({run['first_error']})"
+          for name, run in runs.items() if run["malformed_parts"] or run["connection_failures"]]
+
+headers = ("target", "figure", "goal", "met?")
+widths = [max(len(r[i]) for r in rows + [headers]) for i in range(4)]
+lines = [" | ".join(h.ljust(w) for h, w in zip(headers, widths)).rstrip(),
+         "-|-".join("-" * w for w in widths)]
+lines += [" | ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip() for r in rows]
+if errors:
+    lines += ["", "errors:"] + ["  " + e for e in errors]
+text = "\n".join(lines) + "\n"
+print()
+print(text, end="")
+with open(table_path, "w") as f:
+    f.write(text)
+PY
