@@ -2,6 +2,7 @@
 
 #include "encoder/McuEncoder.h"
 #include "encoder/McuLayout.h"
+#include "encoder/McuRun.h"
 #include "testcard/CardScene.h"
 
 namespace zv {
@@ -17,6 +18,10 @@ BackgroundMcus::BackgroundMcus() : pixels_(static_cast<std::size_t>(kMcuCount) *
     std::uint8_t* pixels = pixels_.data() + static_cast<std::size_t>(i) * kMcuPixels;
     RenderBackground(GreyWindow{pixels, kMcuSizePx, McuBox(i)});
     codes_[i] = EncodeMcu(pixels, kMcuSizePx, store_);
+  }
+  for (const McuPiece& piece : FramePieces()) {
+    if (piece.owner != McuOwner::Background) continue;
+    runs_.push_back(JoinMcus(&codes_[piece.firstMcu], store_.Words(), piece.count, runStore_));
   }
 }
 

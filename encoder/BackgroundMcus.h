@@ -22,6 +22,9 @@ class BackgroundMcus {
   }
   [[nodiscard]] const McuCode& Code(int index) const { return codes_[index]; }
   [[nodiscard]] const std::uint64_t* Words() const { return store_.Words(); }
+  // The joined code of the background's `ordinal`th run of MCUs (see FramePieces).
+  [[nodiscard]] const McuCode& RunCode(int ordinal) const { return runs_[ordinal]; }
+  [[nodiscard]] const std::uint64_t* RunWords() const { return runStore_.Words(); }
 
  private:
   BackgroundMcus();
@@ -29,6 +32,8 @@ class BackgroundMcus {
   std::vector<std::uint8_t> pixels_;
   std::array<McuCode, kMcuCount> codes_{};
   BitStore store_;
+  std::vector<McuCode> runs_;
+  BitStore runStore_;
 };
 
 }  // namespace zv

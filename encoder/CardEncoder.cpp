@@ -67,8 +67,7 @@ void CardEncoder::Save(TMemoryStream& stream) {
 }
 
 void CardEncoder::WriteFile() {
-  const auto& owners = McuOwners();
-  const auto& ordinals = OwnerOrdinals();
+  const std::vector<McuPiece>& pieces = FramePieces();
   const BackgroundMcus& background = BackgroundMcus::Get();
   const int firstRow = firstChanged_ / kMcuColumns;
   fileValid_ = false;
@@ -78,15 +77,16 @@ void CardEncoder::WriteFile() {
   } else {
     writer_.Resume(file_, rowMarks_[firstRow]);
   }
-  for (int i = firstRow * kMcuColumns; i < kMcuCount; ++i) {
-    if (i % kMcuColumns == 0) rowMarks_[i / kMcuColumns] = writer_.Here();
-    const int ordinal = ordinals[i];
-    switch (owners[i]) {
+  for (std::size_t p = RowFirstPieces()[firstRow]; p < pieces.size(); ++p) {
+    const McuPiece& piece = pieces[p];
+    if (piece.firstMcu % kMcuColumns == 0) rowMarks_[piece.firstMcu / kMcuColumns] = writer_.Here();
+    const int ordinal = piece.ordinal;
+    switch (piece.owner) {
       case McuOwner::Background:
-        writer_.Add(background.Code(i), background.Words());
+        writer_.Add(background.RunCode(ordinal), background.RunWords());
         break;
       case McuOwner::Disc:
-        writer_.Add(disc_->Code(ordinal), disc_->Words());
+        writer_.Add(disc_->RunCode(ordinal), disc_->Words());
         break;
       case McuOwner::FrameNumber:
         writer_.Add(frameNumber_.Code(ordinal), frameNumber_.Words(ordinal));

@@ -6,6 +6,7 @@
 #include "common/Constants.h"
 #include "encoder/McuEncoder.h"
 #include "encoder/McuLayout.h"
+#include "encoder/McuRun.h"
 
 namespace zv {
 
@@ -48,18 +49,26 @@ Table& TheTable() {
 }  // namespace
 
 DiscMcus::DiscMcus(const DiscPoints& disc) : disc_(disc) {
-  codes_.reserve(static_cast<std::size_t>(DiscMcuCount()));
-  const auto& owners = McuOwners();
+  // Each run is coded MCU by MCU into a scratch store, then joined into the entry's own.
+  runs_.reserve(static_cast<std::size_t>(DiscRunCount()));
+  BitStore scratch;
+  std::vector<McuCode> codes;
   std::uint8_t pixels[kMcuPixels];
-  for (int i = 0; i < kMcuCount; ++i) {
-    if (owners[i] != McuOwner::Disc) continue;
-    RenderBackgroundAndDisc(disc, GreyWindow{pixels, kMcuSizePx, McuBox(i)});
-    codes_.push_back(EncodeMcu(pixels, kMcuSizePx, store_));
+  for (const McuPiece& piece : FramePieces()) {
+    if (piece.owner != McuOwner::Disc) continue;
+    scratch.Clear();
+    codes.clear();
+    for (int i = piece.firstMcu; i < piece.firstMcu + piece.count; ++i) {
+      RenderBackgroundAndDisc(disc, GreyWindow{pixels, kMcuSizePx, McuBox(i)});
+      codes.push_back(EncodeMcu(pixels, kMcuSizePx, scratch));
+    }
+    runs_.push_back(JoinMcus(codes.data(), scratch.Words(), piece.count, store_));
   }
+  store_.Storage().shrink_to_fit();
 }
 
 std::size_t DiscMcus::Bytes() const {
-  return sizeof(*this) + codes_.capacity() * sizeof(McuCode) +
+  return sizeof(*this) + runs_.capacity() * sizeof(McuCode) +
          store_.WordCount() * sizeof(std::uint64_t);
 }
 

@@ -19,8 +19,8 @@ class DiscMcus {
   explicit DiscMcus(const DiscPoints& disc);
 
   [[nodiscard]] const DiscPoints& Disc() const { return disc_; }
-  // The code of the disc's `ordinal`th MCU in raster order.
-  [[nodiscard]] const McuCode& Code(int ordinal) const { return codes_[ordinal]; }
+  // The joined code of the disc's `ordinal`th run of MCUs (see FramePieces).
+  [[nodiscard]] const McuCode& RunCode(int ordinal) const { return runs_[ordinal]; }
   [[nodiscard]] const std::uint64_t* Words() const { return store_.Words(); }
   [[nodiscard]] std::size_t Bytes() const;
 
@@ -30,7 +30,7 @@ class DiscMcus {
 
  private:
   DiscPoints disc_;
-  std::vector<McuCode> codes_;
+  std::vector<McuCode> runs_;
   BitStore store_;
 };
 

@@ -23,6 +23,30 @@ struct Layout {
   std::array<McuOwner, kMcuCount> owners{};
   std::array<std::int16_t, kMcuCount> ordinals{};
   int discCount = 0;
+  std::vector<McuPiece> pieces;
+  std::array<std::int16_t, kMcuRows> rowFirstPieces{};
+  int backgroundRuns = 0;
+  int discRuns = 0;
+
+  void MakePieces() {
+    for (int row = 0; row < kMcuRows; ++row) {
+      rowFirstPieces[row] = static_cast<std::int16_t>(pieces.size());
+      for (int column = 0; column < kMcuColumns;) {
+        const int first = row * kMcuColumns + column;
+        const McuOwner owner = owners[first];
+        int count = 1;
+        if (owner == McuOwner::Background || owner == McuOwner::Disc) {
+          while (column + count < kMcuColumns && owners[first + count] == owner) ++count;
+        }
+        int ordinal = ordinals[first];
+        if (owner == McuOwner::Background) ordinal = backgroundRuns++;
+        if (owner == McuOwner::Disc) ordinal = discRuns++;
+        pieces.push_back({owner, static_cast<std::int16_t>(first), static_cast<std::int16_t>(count),
+                          static_cast<std::int16_t>(ordinal)});
+        column += count;
+      }
+    }
+  }
 
   int OrdinalIn(int index) const {
     switch (owners[index]) {
@@ -57,12 +81,14 @@ struct Layout {
       ordinals[i] = static_cast<std::int16_t>(OrdinalIn(i));
       if (owners[i] == McuOwner::Disc) ordinals[i] = static_cast<std::int16_t>(discCount++);
     }
+    MakePieces();
   }
 };
 
 const Layout& TheLayout() {
-  static const Layout layout;  // plain data: nothing to release at exit
-  return layout;
+  // Never destroyed: stream workers may still be reading it while the process ends.
+  static const Layout* const layout = new Layout;
+  return *layout;
 }
 
 }  // namespace
@@ -72,5 +98,13 @@ const std::array<McuOwner, kMcuCount>& McuOwners() { return TheLayout().owners; 
 int DiscMcuCount() { return TheLayout().discCount; }
 
 const std::array<std::int16_t, kMcuCount>& OwnerOrdinals() { return TheLayout().ordinals; }
+
+const std::vector<McuPiece>& FramePieces() { return TheLayout().pieces; }
+
+const std::array<std::int16_t, kMcuRows>& RowFirstPieces() { return TheLayout().rowFirstPieces; }
+
+int BackgroundRunCount() { return TheLayout().backgroundRuns; }
+
+int DiscRunCount() { return TheLayout().discRuns; }
 
 }  // namespace zv

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "common/Constants.h"
 #include "testcard/GreyWindow.h"
@@ -51,6 +52,22 @@ const std::array<McuOwner, kMcuCount>& McuOwners();
 
 // The position of each MCU among those of its owner, row by row (for the background, among all).
 const std::array<std::int16_t, kMcuCount>& OwnerOrdinals();
+
+// The frame in the order it is written: runs of MCUs of the background or of the disc, which
+// are coded as one, and the MCUs of the text fields, one by one. No run crosses a row.
+struct McuPiece {
+  McuOwner owner;
+  std::int16_t firstMcu;
+  std::int16_t count;
+  // Among the runs of the same owner, or, in a field, the MCU's position in it.
+  std::int16_t ordinal;
+};
+const std::vector<McuPiece>& FramePieces();
+// The first piece of each row of MCUs.
+const std::array<std::int16_t, kMcuRows>& RowFirstPieces();
+// How many runs the background and the disc have.
+int BackgroundRunCount();
+int DiscRunCount();
 
 // How many MCUs the disc owns, 
 int DiscMcuCount();
