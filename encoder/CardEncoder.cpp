@@ -36,9 +36,9 @@ void CardEncoder::Draw(std::uint32_t tickMs, std::int32_t frameNumber,
   if (textsInFields_) {
     const DiscChange disc =
         everDrawn_ && scene_.disc == drawnDisc_ ? DiscChange::Same : DiscChange::Moved;
-    frameNumber_.Draw(scene_, scene_.frameNumber, disc);
-    clock_.Draw(scene_, scene_.clock, disc);
-    rate_.Draw(scene_, scene_.rate, disc);
+    frameNumber_.Draw(scene_.frameNumber, disc);
+    clock_.Draw(scene_.clock, disc);
+    rate_.Draw(scene_.rate, disc);
     drawnDisc_ = scene_.disc;
     everDrawn_ = true;
   }
@@ -48,7 +48,8 @@ void CardEncoder::Draw(std::uint32_t tickMs, std::int32_t frameNumber,
 void CardEncoder::Code() {
   if (stage_ != Stage::Drawn) return;
   if (textsInFields_) {
-    firstChanged_ = std::min({firstChanged_, frameNumber_.Code(), clock_.Code(), rate_.Code()});
+    firstChanged_ = std::min(
+        {firstChanged_, frameNumber_.Code(scene_), clock_.Code(scene_), rate_.Code(scene_)});
     disc_ = &DiscMcus::Find(scene_.disc, ownDisc_);
     if (disc_ != fileDisc_) firstChanged_ = std::min(firstChanged_, FirstDiscMcu());
   }
@@ -61,21 +62,23 @@ void CardEncoder::Save(TMemoryStream& stream) {
     SaveWhole(stream);
     return;
   }
-  if (!fileValid_) firstChanged_ = 0;
-  if (firstChanged_ < kMcuCount) WriteFile();
-  stream.Write(file_.data(), file_.size());
+  // The stream still holding the file this encoder wrote last is what lets it write only what
+  // changed; a stream emptied or written by anything else gets the whole file.
+  std::vector<std::uint8_t>& file = stream.Storage();
+  if (!fileValid_ || file.data() != fileData_ || file.size() != fileSize_) firstChanged_ = 0;
+  if (firstChanged_ < kMcuCount) WriteFile(file);
 }
 
-void CardEncoder::WriteFile() {
+void CardEncoder::WriteFile(std::vector<std::uint8_t>& file) {
   const std::vector<McuPiece>& pieces = FramePieces();
   const BackgroundMcus& background = BackgroundMcus::Get();
   const int firstRow = firstChanged_ / kMcuColumns;
   fileValid_ = false;
   if (firstRow == 0) {
-    file_.clear();
-    writer_.Begin(file_);
+    file.clear();
+    writer_.Begin(file);
   } else {
-    writer_.Resume(file_, rowMarks_[firstRow]);
+    writer_.Resume(file, rowMarks_[firstRow]);
   }
   for (std::size_t p = RowFirstPieces()[firstRow]; p < pieces.size(); ++p) {
     const McuPiece& piece = pieces[p];
@@ -101,6 +104,8 @@ void CardEncoder::WriteFile() {
   }
   writer_.Finish();
   fileValid_ = true;
+  fileData_ = file.data();
+  fileSize_ = file.size();
   fileDisc_ = disc_;
   firstChanged_ = kMcuCount;
 }
@@ -115,7 +120,10 @@ void CardEncoder::SaveWhole(TMemoryStream& stream) {
     RenderCardScene(scene_, GreyWindow{pixels, kMcuSizePx, McuBox(i)});
     codes[i] = EncodeMcu(pixels, kMcuSizePx, store);
   }
-  writer_.Begin(stream.Storage());
+  fileValid_ = false;
+  std::vector<std::uint8_t>& file = stream.Storage();
+  file.clear();
+  writer_.Begin(file);
   for (const McuCode& code : codes) writer_.Add(code, store.Words());
   writer_.Finish();
 }

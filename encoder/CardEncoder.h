@@ -29,13 +29,15 @@ class CardEncoder {
   // Codes what the last Draw changed and finds the disc's codes. Before any Draw it does nothing.
   void Code();
 
-  // Appends the frame's JPEG file to `stream`. A frame that was never drawn and coded is the
-  // library's "empty image" error, as for an image that was given no pixels.
+  // Makes `stream` hold the frame's JPEG file and nothing else. If it still holds the file of the
+  // frame this encoder saved before, only what changed is written again, so a connection keeps
+  // its stream from frame to frame. A frame that was never drawn and coded is the library's
+  // "empty image" error, as for an image that was given no pixels.
   void Save(TMemoryStream& stream);
 
  private:
-  // Writes file_ again from the first row in which an MCU changed.
-  void WriteFile();
+  // Writes `file` again from the first row in which an MCU changed.
+  void WriteFile(std::vector<std::uint8_t>& file);
   // Draws and codes every MCU of the frame afresh, for a frame whose texts leave their fields.
   void SaveWhole(TMemoryStream& stream);
 
@@ -54,9 +56,11 @@ class CardEncoder {
   std::unique_ptr<DiscMcus> ownDisc_;
   ScanWriter writer_;
 
-  // The file of the last frame saved, with the writer's marks at the start of each row of MCUs:
-  // the next frame is written again only from the first row in which an MCU changed.
-  std::vector<std::uint8_t> file_;
+  // The file of the last frame saved, as the stream it went to held it, with the writer's marks
+  // at the start of each row of MCUs: the next frame is written again only from the first row
+  // in which an MCU changed.
+  const std::uint8_t* fileData_ = nullptr;
+  std::size_t fileSize_ = 0;
   std::array<ScanWriter::Mark, kMcuRows> rowMarks_{};
   bool fileValid_ = false;
   const DiscMcus* fileDisc_ = nullptr;

@@ -1,6 +1,6 @@
 #include "encoder/TextField.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "encoder/BackgroundMcus.h"
 #include "encoder/McuEncoder.h"
@@ -15,12 +15,12 @@ bool Contains(const PixelBox& outer, const PixelBox& inner) {
                            inner.right <= outer.right && inner.bottom <= outer.bottom);
 }
 
+std::uint32_t WordsOf(const McuCode& code) { return (code.bitCount + 63) / 64; }
+
 }  // namespace
 
 TextField::TextField(const McuRect& rect)
-    : rect_(rect),
-      mcus_(static_cast<std::size_t>(rect.Count())),
-      pixels_(static_cast<std::size_t>(rect.Count()) * kMcuPixels) {
+    : rect_(rect), mcus_(static_cast<std::size_t>(rect.Count())) {
   const BackgroundMcus& background = BackgroundMcus::Get();
   for (int i = 0; i < rect.Count(); ++i) {
     const int index = rect.McuIndex(i);
@@ -28,9 +28,8 @@ TextField::TextField(const McuRect& rect)
     mcu.code = background.Code(index);
     mcu.box = McuBox(index);
     mcu.discCanTouch = DiscCanTouch(mcu.box);
-    std::memcpy(PixelsOf(i), background.Pixels(index), kMcuPixels);
   }
-  changed_.reserve(mcus_.size());
+  toDraw_.reserve(mcus_.size());
 }
 
 bool TextField::Holds(const PlacedText& text) const { return Contains(rect_.Box(), text.reach); }
@@ -39,34 +38,49 @@ const std::uint64_t* TextField::Words(int ordinal) const {
   return mcus_[ordinal].background ? BackgroundMcus::Get().Words() : store_.Words();
 }
 
-void TextField::Draw(const CardScene& scene, const PlacedText& text, DiscChange disc) {
-  changed_.clear();
+void TextField::Draw(const PlacedText& text, DiscChange disc) {
+  toDraw_.clear();
   const PixelBox changed = ChangedReach(drawn_, text);
+  drawn_ = text;
   if (changed.Empty() && disc == DiscChange::Same) return;
-  std::uint8_t pixels[kMcuPixels];
   for (int i = 0; i < rect_.Count(); ++i) {
     const Mcu& mcu = mcus_[i];
-    const bool byText = mcu.box.Intersects(changed);
-    const bool byDisc = disc == DiscChange::Moved && mcu.discCanTouch;
-    if (!byText && !byDisc) continue;
-    RenderCardScene(scene, GreyWindow{pixels, kMcuSizePx, mcu.box});
-    std::uint8_t* kept = PixelsOf(i);
-    if (std::memcmp(kept, pixels, kMcuPixels) == 0) continue;
-    std::memcpy(kept, pixels, kMcuPixels);
-    changed_.push_back(i);
+    if (mcu.box.Intersects(changed) || (disc == DiscChange::Moved && mcu.discCanTouch)) {
+      toDraw_.push_back(i);
+    }
   }
-  drawn_ = text;
 }
 
-int TextField::Code() {
-  if (changed_.empty()) return kMcuCount;
-  // Changes are found in the field's row order, which is the frame's.
-  const int first = rect_.McuIndex(changed_.front());
-  for (const int i : changed_) {
-    mcus_[i].code = EncodeMcu(PixelsOf(i), kMcuSizePx, store_);
-    mcus_[i].background = false;
+bool TextField::SameCode(const Mcu& mcu, const McuCode& fresh) const {
+  if (mcu.code.firstDc != fresh.firstDc || mcu.code.lastDc != fresh.lastDc ||
+      mcu.code.bitCount != fresh.bitCount) {
+    return false;
   }
-  changed_.clear();
+  // Both codes end with zero bits up to a whole word, so whole words compare.
+  const std::uint64_t* kept = Words(static_cast<int>(&mcu - mcus_.data())) + mcu.code.firstWord;
+  const std::uint64_t* made = store_.Words() + fresh.firstWord;
+  return std::equal(made, made + WordsOf(fresh), kept);
+}
+
+int TextField::Code(const CardScene& scene) {
+  int first = kMcuCount;
+  if (toDraw_.empty()) return first;
+  std::uint8_t pixels[kMcuPixels];
+  for (const int i : toDraw_) {
+    Mcu& mcu = mcus_[i];
+    RenderCardScene(scene, GreyWindow{pixels, kMcuSizePx, mcu.box});
+    const McuCode fresh = EncodeMcu(pixels, kMcuSizePx, store_);
+    if (SameCode(mcu, fresh)) {
+      // The new code was the last thing appended; it goes again.
+      store_.Storage().resize(fresh.firstWord);
+      continue;
+    }
+    mcu.code = fresh;
+    mcu.background = false;
+    // The MCUs are visited in the field's row order, which is the frame's.
+    first = std::min(first, rect_.McuIndex(i));
+  }
+  toDraw_.clear();
   Compact();
   return first;
 }
@@ -77,7 +91,7 @@ void TextField::Compact() {
   // stores keep their capacity, so a field soon stops allocating.
   std::size_t liveWords = 0;
   for (const Mcu& mcu : mcus_) {
-    if (!mcu.background) liveWords += (mcu.code.bitCount + 63) / 64;
+    if (!mcu.background) liveWords += WordsOf(mcu.code);
   }
   if (store_.WordCount() <= 2 * liveWords + 256) return;
   std::vector<std::uint64_t>& fresh = spare_.Storage();
@@ -85,9 +99,8 @@ void TextField::Compact() {
   const std::uint64_t* old = store_.Words();
   for (Mcu& mcu : mcus_) {
     if (mcu.background) continue;
-    const std::size_t words = (mcu.code.bitCount + 63) / 64;
     const auto first = static_cast<std::uint32_t>(fresh.size());
-    fresh.insert(fresh.end(), old + mcu.code.firstWord, old + mcu.code.firstWord + words);
+    fresh.insert(fresh.end(), old + mcu.code.firstWord, old + mcu.code.firstWord + WordsOf(mcu.code));
     mcu.code.firstWord = first;
   }
   std::swap(store_, spare_);

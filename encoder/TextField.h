@@ -1,6 +1,7 @@
-// One text of the card with the MCUs around it, kept per connection: the pixels and codes of
-// every MCU of its field as last drawn, so that a new frame redraws only the MCUs its text (or,
-// at the field's edge, the disc) may have changed, and codes only those that did change.
+// One text of the card with the MCUs around it, kept per connection: the code of every MCU of its
+// field as last drawn, so that a new frame redraws and codes only the MCUs its text (or, at the
+// field's edge, the disc) may have changed. No pixels are kept: a redrawn MCU whose code comes
+// out the same is simply left as it was.
 #pragma once
 
 #include <cstdint>
@@ -23,13 +24,14 @@ class TextField {
   // Whether `text` stays within the field, as every value of the card's texts does.
   [[nodiscard]] bool Holds(const PlacedText& text) const;
 
-  // Redraws the MCUs that `text`, in place of the text drawn last, or the disc, if it moved, may
-  // have changed, with everything `scene` shows there; keeps those whose pixels changed.
-  void Draw(const CardScene& scene, const PlacedText& text, DiscChange disc);
+  // Finds the MCUs that `text`, in place of the text drawn last, or the disc, if it moved, may
+  // have changed.
+  void Draw(const PlacedText& text, DiscChange disc);
 
-  // Codes the MCUs that the last Draw changed; returns the frame's index of the first of them,
-  // or kMcuCount if none changed.
-  int Code();
+  // Draws those MCUs with everything `scene` shows there and codes them; keeps the codes that
+  // differ from the ones before. Returns the frame's index of the first MCU that changed, or
+  // kMcuCount if none did.
+  int Code(const CardScene& scene);
 
   // The code of the field's `ordinal`th MCU, row by row, and the words its bits start from.
   [[nodiscard]] const McuCode& Code(int ordinal) const { return mcus_[ordinal].code; }
@@ -44,16 +46,14 @@ class TextField {
     PixelBox box;
   };
 
-  std::uint8_t* PixelsOf(int ordinal) {
-    return pixels_.data() + static_cast<std::size_t>(ordinal) * kMcuPixels;
-  }
+  // Whether the code just appended to the store at `fresh` says the same as the MCU's own.
+  [[nodiscard]] bool SameCode(const Mcu& mcu, const McuCode& fresh) const;
   // Copies the codes still in use into a fresh store once the old codes take most of it.
   void Compact();
 
   McuRect rect_;
   std::vector<Mcu> mcus_;
-  std::vector<std::uint8_t> pixels_;
-  std::vector<int> changed_;
+  std::vector<int> toDraw_;
   BitStore store_;
   BitStore spare_;
   PlacedText drawn_;

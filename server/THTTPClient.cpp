@@ -107,7 +107,8 @@ void THTTPClient::Execute() {
     });
 
     SendPart(PartHead(prefix, Stream.Size()), Stream);
-    Stream.Clear();
+    // Stream is not emptied: the next frame replaces its bytes, and the encoder writes again
+    // only what changed in them.
     prefix = PartPrefix::CrLf;
   }
 }

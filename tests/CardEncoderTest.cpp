@@ -53,14 +53,23 @@ class ReferenceEncoder {
   TJPEGImage image_;
 };
 
-std::vector<std::uint8_t> EncodeFrame(CardEncoder& card, std::uint32_t tickMs,
-                                      std::int32_t frameNumber, std::int32_t rate) {
-  card.Draw(tickMs, frameNumber, rate);
-  card.Code();
-  TMemoryStream stream;
-  card.Save(stream);
-  return stream.Bytes();
-}
+// A connection's encoder with the stream it keeps from frame to frame, as a worker has them.
+class Connection {
+ public:
+  const std::vector<std::uint8_t>& Encode(std::uint32_t tickMs, std::int32_t frameNumber,
+                                          std::int32_t rate) {
+    card_.Draw(tickMs, frameNumber, rate);
+    card_.Code();
+    card_.Save(stream_);
+    return stream_.Bytes();
+  }
+  // Something else empties the stream; the next frame must still be whole.
+  void ClearStream() { stream_.Clear(); }
+
+ private:
+  CardEncoder card_;
+  TMemoryStream stream_;
+};
 
 struct Frame {
   std::uint32_t tickMs;
@@ -99,12 +108,13 @@ class SequenceTest : public testing::TestWithParam<Sequence> {};
 TEST_P(SequenceTest, EveryFrameEqualsLibjpegsFileOfTheWholeCard) {
   const Sequence& sequence = GetParam();
   ReferenceEncoder reference;
-  CardEncoder card;
+  Connection connection;
   int compared = 0;
   for (int i = 0; i < sequence.frames; ++i) {
     const Frame frame = sequence.At(i);
-    const std::vector<std::uint8_t> fast =
-        EncodeFrame(card, frame.tickMs, frame.frameNumber, frame.rate);
+    if (i % 101 == 100) connection.ClearStream();
+    const std::vector<std::uint8_t>& fast =
+        connection.Encode(frame.tickMs, frame.frameNumber, frame.rate);
     // Every frame goes through the connection's encoder, but only some are compared in the
     // slower builds.
     if (i % kThinning != 0) continue;
@@ -143,13 +153,13 @@ TEST(CardEncoderTest, ConnectionsRunningTogetherEachGetTheirOwnExactFrames) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t, frames, &mismatches] {
       ReferenceEncoder reference;
-      CardEncoder card;
+      Connection connection;
       for (int i = 0; i < frames; ++i) {
         // Each thread takes the same stretch of the turn with its own numbers and rates.
         const auto tick = static_cast<std::uint32_t>(900000 + i * 11);
         const std::int32_t number = i + 1 + t * 1000;
         const std::int32_t rate = t * 70000 + i;
-        if (EncodeFrame(card, tick, number, rate) != reference.Encode(tick, number, rate)) {
+        if (connection.Encode(tick, number, rate) != reference.Encode(tick, number, rate)) {
           ++mismatches[static_cast<std::size_t>(t)];
         }
       }
