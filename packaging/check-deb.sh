@@ -148,6 +148,8 @@ if [ -f "$copyright" ]; then
 fi
 unit=$root/usr/lib/systemd/system/zembroview.service
 if [ -f "$unit" ]; then
+  # $ZEMBROVIEW_OPTS is the unit's own variable, which systemd expands, so it is matched as is.
+  # shellcheck disable=SC2016
   grep -qx 'ExecStart=/usr/bin/zembroview --headless $ZEMBROVIEW_OPTS' "$unit" ||
     fail "the unit does not run /usr/bin/zembroview --headless \$ZEMBROVIEW_OPTS"
 fi
