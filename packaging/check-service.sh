@@ -12,9 +12,29 @@ cmake=$1
 build=$2
 
 # The overall exposure, as `systemd-analyze security` reports it, times ten: 0 is fully
-# confined, 100 not at all. The unit scores 14 with its hardening; losing any major part of it
-# (the dynamic user, the read-only system, the empty capability set) pushes it over this.
-max_exposure=20
+# confined, 100 not at all. The unit scores 14; without its dynamic user it scores 18, without
+# its empty capability set 32, so this leaves no room to lose any of its main settings.
+max_exposure=15
+
+# Settings the review weighs little or not at all once others are there (a dynamic user implies
+# a read-only system and no new privileges), but that the unit must keep in its own right.
+required_settings=(
+  DynamicUser=yes
+  NoNewPrivileges=yes
+  ProtectSystem=strict
+  ProtectHome=yes
+  PrivateTmp=yes
+  PrivateDevices=yes
+  'RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX'
+  ProtectKernelTunables=yes
+  ProtectKernelModules=yes
+  ProtectControlGroups=yes
+  RestrictNamespaces=yes
+  LockPersonality=yes
+  MemoryDenyWriteExecute=yes
+  SystemCallArchitectures=native
+  CapabilityBoundingSet=
+)
 
 if ! command -v systemd-analyze >/dev/null; then
   echo "SKIP: systemd-analyze is not installed (package systemd), so the unit cannot be checked"
@@ -48,6 +68,9 @@ grep -qx "ExecStart=$prefix/bin/zembroview --headless \$ZEMBROVIEW_OPTS" "$unit"
   fail "ExecStart does not run $prefix/bin/zembroview --headless \$ZEMBROVIEW_OPTS"
 grep -qx 'EnvironmentFile=-/etc/default/zembroview' "$unit" ||
   fail "the unit does not read /etc/default/zembroview"
+for setting in "${required_settings[@]}"; do
+  grep -qxF -- "$setting" "$unit" || fail "the unit lacks $setting"
+done
 
 # verify checks that the program exists and that `man zembroview(1)` finds the page the unit
 # names as its documentation, so both are looked for under the prefix.
