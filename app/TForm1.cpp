@@ -1,9 +1,12 @@
 #include "app/TForm1.h"
 
+#include <array>
 #include <string>
 
 #include "common/Constants.h"
+#include "platform/Error.h"
 #include "platform/ShellOpen.h"
+#include "testcard/CardIcon.h"
 
 namespace zv {
 namespace {
@@ -16,6 +19,9 @@ constexpr int kLabelLeftPx = 16;
 constexpr int kLabel1TopPx = 16;
 constexpr int kLabel2TopPx = 40;
 constexpr int kLabel3TopPx = 72;
+
+// The sizes the window offers its icon in; the desktop picks the one it shows.
+constexpr std::array<int, 5> kWindowIconSizesPx = {16, 32, 48, 64, 128};
 
 constexpr const char* kCaption = "Zembroview 8082";
 constexpr const char* kLabel1Caption = "Zembroview IP sur le port 8082";
@@ -39,6 +45,30 @@ void OnRealizeWindow(GtkWidget* widget, gpointer) {
       window, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
 }
 
+// The test card's icon, drawn here rather than read from the installed files, so that the
+// window shows it also when run from the build folder.
+void SetCardIcon(GtkWindow* window) {
+  GList* pixbufs = nullptr;
+  try {
+    const CardIcon icon;
+    for (const int sizePx : kWindowIconSizesPx) {
+      const CairoSurface picture = icon.Draw(sizePx);
+      GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(picture.Get(), 0, 0, sizePx, sizePx);
+      if (pixbuf != nullptr) pixbufs = g_list_append(pixbufs, pixbuf);
+    }
+  } catch (const Exception&) {
+    // A window without its icon still does all it is for; the sizes drawn so far are shown.
+  }
+  gtk_window_set_icon_list(window, pixbufs);
+  g_list_free_full(pixbufs, g_object_unref);
+}
+
+// Whether (x, y), relative to the widget's own window, lies on the widget.
+bool IsOver(GtkWidget* widget, double x, double y) {
+  return x >= 0 && y >= 0 && x < gtk_widget_get_allocated_width(widget) &&
+         y < gtk_widget_get_allocated_height(widget);
+}
+
 void OnRealizeLink(GtkWidget* widget, gpointer) {
   GdkWindow* window = gtk_widget_get_window(widget);
   GdkCursor* hand = gdk_cursor_new_from_name(gdk_window_get_display(window), "pointer");
@@ -54,6 +84,7 @@ TForm1::TForm1(UiThread& ui, std::uint16_t port) : ui_(ui), port_(port) {
   gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
   gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
   gtk_window_move(GTK_WINDOW(window_), kFormLeftPx, kFormTopPx);
+  SetCardIcon(GTK_WINDOW(window_));
   g_signal_connect(window_, "realize", G_CALLBACK(OnRealizeWindow), nullptr);
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
@@ -74,8 +105,9 @@ TForm1::TForm1(UiThread& ui, std::uint16_t port) : ui_(ui), port_(port) {
   // one of exactly its size.
   GtkWidget* link = gtk_event_box_new();
   gtk_container_add(GTK_CONTAINER(link), Label2);
-  gtk_widget_add_events(link, GDK_BUTTON_PRESS_MASK);
+  gtk_widget_add_events(link, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
   g_signal_connect(link, "button-press-event", G_CALLBACK(OnLabel2Press), this);
+  g_signal_connect(link, "button-release-event", G_CALLBACK(OnLabel2Release), this);
   g_signal_connect(link, "realize", G_CALLBACK(OnRealizeLink), nullptr);
 
   gtk_fixed_put(GTK_FIXED(client), Label1, kLabelLeftPx, kLabel1TopPx);
@@ -97,10 +129,21 @@ void TForm1::FormCreate() {
 
 void TForm1::Label2Click() { OpenInBrowser(kStreamAddress); }
 
+// A click is a press and a release of the first button, both over the label: a press dragged
+// away and released elsewhere opens nothing, as with any button. While the button is held, the
+// label receives the release wherever it happens, in its own coordinates.
 gboolean TForm1::OnLabel2Press(GtkWidget*, GdkEventButton* event, gpointer self) {
   if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
-    static_cast<TForm1*>(self)->Label2Click();
+    static_cast<TForm1*>(self)->label2Pressed_ = true;
   }
+  return TRUE;
+}
+
+gboolean TForm1::OnLabel2Release(GtkWidget* widget, GdkEventButton* event, gpointer self) {
+  auto& form = *static_cast<TForm1*>(self);
+  if (event->button != GDK_BUTTON_PRIMARY || !form.label2Pressed_) return TRUE;
+  form.label2Pressed_ = false;
+  if (IsOver(widget, event->x, event->y)) form.Label2Click();
   return TRUE;
 }
 

@@ -28,6 +28,7 @@ class TForm1 {
   void FormCreate();
   void Label2Click();
   static gboolean OnLabel2Press(GtkWidget* widget, GdkEventButton* event, gpointer self);
+  static gboolean OnLabel2Release(GtkWidget* widget, GdkEventButton* event, gpointer self);
 
   UiThread& ui_;
   const std::uint16_t port_;
@@ -35,6 +36,8 @@ class TForm1 {
   GtkWidget* Label1 = nullptr;
   GtkWidget* Label2 = nullptr;
   GtkWidget* Label3 = nullptr;
+  // Whether the first button went down over Label2 and has not come up since.
+  bool label2Pressed_ = false;
   // Never stopped or freed while the process runs; the process's end ends it.
   std::unique_ptr<THTTPServer> FServer;
 };

@@ -66,7 +66,6 @@ void BM_CardEncoderFrame(benchmark::State& state) {
     card.Save(stream);
     benchmark::DoNotOptimize(stream.Data());
     state.counters["jpeg_bytes"] = static_cast<double>(stream.Size());
-    stream.Clear();
     tick += stepMs;
     ++frame;
   }
@@ -152,7 +151,6 @@ void BM_WholeFrameIncremental(benchmark::State& state) {
       state.SkipWithError("short send");
       break;
     }
-    stream.Clear();
     tick += frame % 8 == 0 ? 1 : 0;
     ++frame;
   }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the current build into a throwaway folder and checks what it
-# holds and what it declares: the program, the desktop entry, the icons, the control fields and
-# the dependencies. The package is then unpacked (not installed) and its program is checked to
-# find every library it links on this system.
+# holds and what it declares: the program, the desktop entry, the icons, the manual page, the
+# systemd unit, the copyright file and changelog, the control fields and the dependencies; then
+# lintian, Debian's own check, must find no error in it. The package is then unpacked (not
+# installed) and its program is checked to find every library it links on this system.
 #
 #   check-deb.sh CPACK CPACK_CONFIG VERSION
 set -euo pipefail
@@ -45,7 +46,10 @@ expect_field() {
 expect_field Package zembroview
 expect_field Version "$version"
 expect_field Architecture "$(dpkg --print-architecture)"
-expect_field Maintainer "Zembroview developers"
+# A name and a mail address, as Debian requires.
+maintainer=$(field Maintainer)
+[[ "$maintainer" =~ ^Zembroview\ developers\ \<[^@\ ]+@[^@\ ]+\>$ ]] ||
+  fail "Maintainer is '$maintainer', expected 'Zembroview developers <address>'"
 expect_field Section video
 [ -n "$(field Description)" ] || fail "no Description"
 
@@ -72,6 +76,21 @@ icon_sizes=(16 32 48 64 128 256)
 for size in "${icon_sizes[@]}"; do
   expect_entry '-rw-r--r--' "usr/share/icons/hicolor/${size}x${size}/apps/zembroview.png"
 done
+expect_entry '-rw-r--r--' usr/share/man/man1/zembroview.1.gz
+expect_entry '-rw-r--r--' usr/lib/systemd/system/zembroview.service
+expect_entry '-rw-r--r--' usr/share/doc/zembroview/copyright
+expect_entry '-rw-r--r--' usr/share/doc/zembroview/changelog.gz
+# The unit is installed, not enabled: nothing links it into a target, and no maintainer script
+# enables it.
+if grep -Eq ' \./etc/systemd/' "$work/contents"; then
+  fail "the package puts files under /etc/systemd: $(grep -E ' \./etc/systemd/' "$work/contents")"
+fi
+dpkg-deb -e "$deb" "$work/control"
+for script in preinst postinst prerm postrm; do
+  if [ -f "$work/control/$script" ] && grep -Eq 'enable|start' "$work/control/$script"; then
+    fail "$script enables or starts something"
+  fi
+done
 
 # The unpacked files themselves.
 root=$work/root
@@ -96,11 +115,43 @@ desktop=$root/usr/share/applications/zembroview.desktop
 if [ -f "$desktop" ]; then
   grep -qx 'Exec=zembroview' "$desktop" || fail "the desktop entry does not run zembroview"
   grep -qx 'Icon=zembroview' "$desktop" || fail "the desktop entry does not show the icon"
+  # Not a word from the validator, hints included: a hint that the entry has more than one main
+  # category means it shows up more than once in a menu.
   if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate --no-hints "$desktop" || fail "desktop-file-validate rejects the desktop entry"
+    validation=$(desktop-file-validate "$desktop" 2>&1) ||
+      fail "desktop-file-validate rejects the desktop entry"
+    [ -z "$validation" ] || fail "desktop-file-validate: $validation"
   else
-    echo "desktop-file-validate is not installed: the desktop entry's syntax is not checked"
+    fail "desktop-file-validate is not installed (scripts/install-deps.sh installs it)"
   fi
+fi
+
+# The manual page, the changelog and the copyright file are read by tools, so their formats
+# matter: the page and the changelog must name this version, and the copyright file must be in
+# the machine-readable format.
+manual=$root/usr/share/man/man1/zembroview.1.gz
+if [ -f "$manual" ]; then
+  zcat "$manual" | grep -Eq "^\.TH ZEMBROVIEW 1 .*\"zembroview $version\"" ||
+    fail "the manual page is not that of zembroview $version"
+fi
+changelog=$root/usr/share/doc/zembroview/changelog.gz
+if [ -f "$changelog" ]; then
+  first=$(zcat "$changelog" | head -n 1)
+  [[ "$first" == "zembroview ($version) "* ]] ||
+    fail "the changelog's latest entry is '$first', not version $version"
+fi
+copyright=$root/usr/share/doc/zembroview/copyright
+if [ -f "$copyright" ]; then
+  head -n 1 "$copyright" |
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+fi
+unit=$root/usr/lib/systemd/system/zembroview.service
+if [ -f "$unit" ]; then
+  # $ZEMBROVIEW_OPTS is the unit's own variable, which systemd expands, so it is matched as is.
+  # shellcheck disable=SC2016
+  grep -qx 'ExecStart=/usr/bin/zembroview --headless $ZEMBROVIEW_OPTS' "$unit" ||
+    fail "the unit does not run /usr/bin/zembroview --headless \$ZEMBROVIEW_OPTS"
 fi
 
 program=$root/usr/bin/zembroview
@@ -109,6 +160,22 @@ if [ -x "$program" ]; then
   if grep -q 'not found' "$work/ldd"; then
     fail "libraries not found: $(grep 'not found' "$work/ldd" | tr -s ' \t' ' ')"
   fi
+fi
+
+# Lintian's errors are what Debian refuses a package for; its warnings and notes are shown.
+# It exits with 1 when it finds an error, and with 2 when it could not check at all.
+if command -v lintian >/dev/null; then
+  lintian_status=0
+  lintian --info --fail-on error "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
+  # It warns about running as root, which the check does in a container.
+  grep -v 'running with root privileges' "$work/lintian.log" || true
+  if grep -q '^E: ' "$work/lintian.log"; then
+    fail "lintian finds errors: $(grep '^E: ' "$work/lintian.log" | tr '\n' ' ')"
+  elif [ "$lintian_status" -ne 0 ]; then
+    fail "lintian could not check the package (status $lintian_status)"
+  fi
+else
+  fail "lintian is not installed (scripts/install-deps.sh installs it)"
 fi
 
 if [ "$failures" -ne 0 ]; then

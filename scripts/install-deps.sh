@@ -21,8 +21,12 @@ packages=(
   # static analysis
   cppcheck clang-tidy
   # the Debian package: dpkg-shlibdeps finds the packages of the libraries the program links,
-  # CPack uses file to tell programs from data, and desktop-file-validate checks the menu entry
-  dpkg-dev file desktop-file-utils
+  # CPack uses file to tell programs from data, desktop-file-validate checks the menu entry and
+  # lintian the whole package
+  dpkg-dev file desktop-file-utils lintian
+  # the manual page is read with groff and col, and the systemd unit checked with
+  # systemd-analyze, which looks its manual page up with man
+  groff-base bsdextrautils man-db systemd
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -7,6 +7,7 @@
 #include "platform/Error.h"
 #include "platform/Socket.h"
 #include "platform/TickCount.h"
+#include "server/AverageRate.h"
 #include "server/WireFormat.h"
 
 namespace zv {
@@ -101,9 +102,7 @@ void THTTPClient::Execute() {
     RunReported("Image.SaveToStream(Stream) ", [&] {
       SaveImage(Card, Stream);
       byteTotal += static_cast<std::int64_t>(Stream.Size());
-      const auto elapsed = std::chrono::steady_clock::now() - startTime;
-      const auto wholeSeconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
-      if (wholeSeconds > 0) rateBytesPerSec = byteTotal / wholeSeconds;
+      rateBytesPerSec = AverageRate(byteTotal, std::chrono::steady_clock::now() - startTime);
     });
 
     SendPart(PartHead(prefix, Stream.Size()), Stream);

@@ -1,14 +1,20 @@
 // The stream as a client sees it over loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/Constants.h"
 #include "platform/TBitmap.h"
 #include "platform/TJPEGImage.h"
 #include "server/WireFormat.h"
 #include "testcard/DrawTestCard.h"
+#include "testcard/FormatRate.h"
 #include "tests/support/JpegFile.h"
 #include "tests/support/Loopback.h"
 
@@ -187,6 +193,75 @@ TEST_F(StreamTest, ClientsConnectingTogetherAreAllServed) {
     ASSERT_TRUE(ReadPart(*client, part));
     ExpectWellFormedPart(part, PartPrefix::None);
   }
+}
+
+// After a few seconds, a frame shows the bytes of the frames before it divided by the whole
+// seconds since its stream began. The rate is read off the received frame by drawing every rate
+// it could show and keeping the one whose text matches; the bytes are those the client counted.
+TEST_F(StreamTest, TheRateAfterSecondsIsTheBytesSentOverTheWholeSeconds) {
+  // Long enough that the server's clock, however far it runs ahead of the client's reading, has
+  // passed two whole seconds when it works out the rate of the last frame read.
+  constexpr std::chrono::milliseconds kReadFor{3500};
+  // Frames come at about a thousand a second, fewer in the sanitizer builds.
+  constexpr int kMaxParts = 100'000;
+
+  LoopbackClient client(server_.Port());
+  std::string head;
+  ASSERT_TRUE(ReadResponseHead(client, head));
+  const auto start = std::chrono::steady_clock::now();
+  StreamPart part;
+  ASSERT_TRUE(ReadPart(client, part));
+  auto arrival = std::chrono::steady_clock::now() - start;
+  // The JPEG bytes of the frames before `part`, and when the last of them arrived.
+  std::int64_t bytesBefore = 0;
+  std::chrono::steady_clock::duration lastArrival{};
+  for (int i = 0; i < kMaxParts && arrival < kReadFor; ++i) {
+    bytesBefore += static_cast<std::int64_t>(part.jpeg.size());
+    lastArrival = arrival;
+    ASSERT_TRUE(ReadPart(client, part));
+    arrival = std::chrono::steady_clock::now() - start;
+  }
+  ASSERT_GE(arrival, kReadFor) << "more than " << kMaxParts << " parts came";
+
+  // The server worked out the frame's rate before it sent the frame before it, so no later
+  // than that frame arrived here, give or take the moments between the start of the stream
+  // there and here.
+  const auto latestSeconds =
+      std::chrono::duration_cast<std::chrono::seconds>(lastArrival + std::chrono::milliseconds(100))
+          .count();
+  // Each rate the frame could show, by its text: the byte count over 1 to a few seconds more than
+  // could have passed. Dividing by 1 gives the byte count itself.
+  std::map<std::string, std::vector<std::int64_t>> secondsByText;
+  for (std::int64_t seconds = 1; seconds <= latestSeconds + 2; ++seconds) {
+    const std::int64_t rate = bytesBefore / seconds;
+    ASSERT_LE(rate, INT32_MAX);
+    secondsByText[FormatRate(static_cast<std::int32_t>(rate))].push_back(seconds);
+  }
+  const std::string byteCountText = FormatRate(static_cast<std::int32_t>(bytesBefore));
+  ASSERT_EQ(secondsByText[byteCountText], std::vector<std::int64_t>{1})
+      << "the check cannot tell the byte count from the rate";
+
+  const DecodedImage received = DecodePart(part);
+  ASSERT_TRUE(received.ok) << received.error;
+  std::string bestText;
+  int bestMismatches = INT32_MAX;
+  for (const auto& [text, seconds] : secondsByText) {
+    const int mismatches = InkMismatches(
+        received, ReferenceCard(1, static_cast<std::int32_t>(bytesBefore / seconds.front())),
+        kRateArea);
+    if (mismatches < bestMismatches) {
+      bestMismatches = mismatches;
+      bestText = text;
+    }
+  }
+  const std::vector<std::int64_t>& bestSeconds = secondsByText[bestText];
+  EXPECT_LE(bestMismatches, kAllowedMismatches) << "the frame shows none of the possible rates";
+  EXPECT_NE(bestText, byteCountText) << "the frame shows the byte count, not a rate";
+  // At least two whole seconds had passed, and no more than could have.
+  EXPECT_TRUE(std::any_of(bestSeconds.begin(), bestSeconds.end(),
+                          [&](std::int64_t s) { return s >= 2 && s <= latestSeconds; }))
+      << "the frame shows \"" << bestText << "\", the count of " << bytesBefore << " bytes over "
+      << bestSeconds.front() << " s, after " << latestSeconds << " whole seconds had passed";
 }
 
 }  // namespace

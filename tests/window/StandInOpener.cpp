@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+
+#include "tests/support/Loopback.h"
 
 namespace zv::test {
 
@@ -45,6 +49,21 @@ std::vector<std::string> StandInOpener::Runs() const {
   std::string line;
   while (std::getline(record, line)) runs.push_back(line);
   return runs;
+}
+
+bool StandInOpener::WaitUntilIdle(std::chrono::milliseconds timeout) const {
+  // A run is a shell whose command line names the script; a process that has ended, even one
+  // not yet reaped, has an empty command line.
+  const auto running = [this] {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      std::ifstream file(entry.path() / "cmdline");
+      const std::string commandLine{std::istreambuf_iterator<char>(file), {}};
+      if (commandLine.find(script_) != std::string::npos) return true;
+    }
+    return false;
+  };
+  return WaitUntil([&] { return !running(); }, timeout);
 }
 
 std::string StandInOpener::RunWith(const std::string& argument) { return "[" + argument + "]"; }

@@ -3,6 +3,7 @@
 // first on the PATH of the program under test.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ class StandInOpener {
   // One line per run, in the order the runs wrote them: the arguments, each in square
   // brackets, separated by spaces, e.g. "[http://a] [b]".
   [[nodiscard]] std::vector<std::string> Runs() const;
+
+  // Waits until no run of the script is under way, so that Runs() holds every run started so
+  // far; false if one still is after `timeout`.
+  [[nodiscard]] bool WaitUntilIdle(std::chrono::milliseconds timeout) const;
 
   // The line Runs() holds for a run with the single argument `argument`.
   static std::string RunWith(const std::string& argument);

@@ -1,13 +1,17 @@
 // The main window of the real program on a virtual X server without a window manager: where it
-// is, what a window manager may do with it, the link, the report of a port already taken, and
-// what closing it does to the process and its clients.
+// is, what a window manager may do with it, its icon, the link, the report of a port already
+// taken, and what closing it does to the process and its clients.
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ApplicationTitle.h"
@@ -49,6 +53,56 @@ constexpr long kMwmDecorMaximize = 1L << 6;
 // edges of the letters, mark where it is drawn.
 bool IsLinkBlue(const XRgb& pixel) {
   return pixel.blue >= 192 && pixel.red <= 96 && pixel.green <= 96;
+}
+
+// One picture of a window's _NET_WM_ICON: its size, then its pixels row by row, each 0xAARRGGBB
+// in the low 32 bits of an item.
+struct WmIcon {
+  long width = 0;
+  long height = 0;
+  std::vector<std::uint32_t> argb;
+};
+
+// The pictures of a _NET_WM_ICON property; nothing if its items do not divide into pictures.
+std::optional<std::vector<WmIcon>> SplitWmIcons(const std::vector<long>& items) {
+  std::vector<WmIcon> icons;
+  std::size_t at = 0;
+  while (at < items.size()) {
+    if (items.size() - at < 2) return std::nullopt;
+    WmIcon icon{items[at], items[at + 1], {}};
+    at += 2;
+    if (icon.width <= 0 || icon.height <= 0 ||
+        static_cast<std::size_t>(icon.width * icon.height) > items.size() - at) {
+      return std::nullopt;
+    }
+    const auto end = at + static_cast<std::size_t>(icon.width * icon.height);
+    for (; at < end; ++at) icon.argb.push_back(static_cast<std::uint32_t>(items[at]));
+    icons.push_back(std::move(icon));
+  }
+  return icons;
+}
+
+// The pixels, 0x00RRGGBB, of the icon file the build drew for `sizePx` and installs; empty if
+// there is no such file.
+std::vector<std::uint32_t> IconFilePixels(long sizePx) {
+  const std::string size = std::to_string(sizePx);
+  const std::string file =
+      std::string(ZV_ICON_DIR) + "/" + size + "x" + size + "/apps/zembroview.png";
+  cairo_surface_t* surface = cairo_image_surface_create_from_png(file.c_str());
+  std::vector<std::uint32_t> pixels;
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+      cairo_image_surface_get_width(surface) == sizePx &&
+      cairo_image_surface_get_height(surface) == sizePx) {
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (long y = 0; y < sizePx; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+      for (long x = 0; x < sizePx; ++x) pixels.push_back(row[x] & 0xFFFFFFu);
+    }
+  }
+  cairo_surface_destroy(surface);
+  return pixels;
 }
 
 class WindowTest : public ::testing::Test {
@@ -104,6 +158,12 @@ class WindowTest : public ::testing::Test {
     WaitUntil([&] { return (box = probe_->FindPixels(window, IsLinkBlue)).has_value(); },
               kStartTimeout);
     return box;
+  }
+
+  // Waits until the program has handled every input sent to the window so far and every opener
+  // it started has recorded its run, so that the record can be counted exactly.
+  [[nodiscard]] bool Settle(XWindowId window) {
+    return probe_->RoundTrip(window, kEventTimeout) && opener_.WaitUntilIdle(kEventTimeout);
   }
 
   // Clicks (x, y) of the window. If `opens`, waits until the opener has run once more.
@@ -196,6 +256,7 @@ TEST_F(WindowTest, AClickOnTheAddressOpensItAndAClickBesideItDoesNot) {
     ClickAndExpect(*window, point.x, point.y, point.opens);
     if (point.opens) ++expectedRuns;
   }
+  ASSERT_TRUE(Settle(*window));
   EXPECT_EQ(opener_.Runs(), std::vector<std::string>(
                                 expectedRuns, StandInOpener::RunWith(std::string(kStreamAddress))));
 }
@@ -254,6 +315,83 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProcessAndEveryStream) {
   EXPECT_EQ(WEXITSTATUS(*status), 0);
   EXPECT_TRUE(first.ReadUntilClosed());
   EXPECT_TRUE(second.ReadUntilClosed());
+}
+
+TEST_F(WindowTest, ShowsTheTestCardIconThatIsInstalled) {
+  ASSERT_TRUE(StartApp(0));
+  const std::optional<XWindowId> window = WaitForShown(kCaption);
+  ASSERT_TRUE(window.has_value());
+  std::vector<long> items;
+  WaitUntil([&] { return !(items = probe_->Cardinals(*window, "_NET_WM_ICON")).empty(); },
+            kEventTimeout);
+  const std::optional<std::vector<WmIcon>> icons = SplitWmIcons(items);
+  ASSERT_TRUE(icons.has_value()) << "_NET_WM_ICON has " << items.size()
+                                 << " items that are no icons";
+
+  // Each picture must be, pixel for pixel and opaque, the icon file of its size: the same
+  // picture the desktop shows for the installed program.
+  std::set<long> sizes;
+  for (const WmIcon& icon : *icons) {
+    SCOPED_TRACE(std::to_string(icon.width) + " x " + std::to_string(icon.height));
+    sizes.insert(icon.width);
+    ASSERT_EQ(icon.width, icon.height);
+    const std::vector<std::uint32_t> file = IconFilePixels(icon.width);
+    ASSERT_EQ(file.size(), icon.argb.size()) << "the build drew no icon file of this size";
+    std::size_t different = 0;
+    for (std::size_t i = 0; i < file.size(); ++i) {
+      different += icon.argb[i] != (0xFF000000u | file[i]);
+    }
+    EXPECT_EQ(different, 0u) << "pixels unlike the icon file";
+  }
+  // The sizes panels and task switchers use.
+  for (const long size : {16L, 32L, 48L}) EXPECT_TRUE(sizes.contains(size)) << size << " px";
+}
+
+TEST_F(WindowTest, TheAddressOpensOnlyWhenPressedAndReleasedOnIt) {
+  ASSERT_TRUE(StartApp(0));
+  const std::optional<XWindowId> window = WaitForShown(kCaption);
+  ASSERT_TRUE(window.has_value());
+  const std::optional<XPixelBox> link = LinkText(*window);
+  ASSERT_TRUE(link.has_value()) << "the link was not drawn";
+
+  struct Point {
+    int x;
+    int y;
+  };
+  const Point middle{(link->left + link->right) / 2, (link->top + link->bottom) / 2};
+  const Point rightOf{link->right + 40, middle.y};
+  const Point above{middle.x, kLinkTop - 12};
+  const Point leftEnd{link->left + 1, middle.y};
+  ASSERT_LT(rightOf.x, kClientWidth);
+  struct Gesture {
+    const char* what;
+    // The button goes down at the first point and comes up at the last; the pointer passes
+    // through the others between.
+    std::vector<Point> path;
+    bool opens;
+  };
+  const Gesture gestures[] = {
+      {"pressed on it, released right of it", {middle, rightOf}, false},
+      {"pressed on it, released on the line above", {middle, above}, false},
+      {"pressed right of it, released on it", {rightOf, middle}, false},
+      {"pressed on it, dragged away and back, released on it", {middle, rightOf, leftEnd}, true},
+      {"pressed and released on it", {middle}, true},
+  };
+  std::size_t expectedRuns = 0;
+  for (const Gesture& gesture : gestures) {
+    SCOPED_TRACE(gesture.what);
+    probe_->MovePointer(*window, gesture.path.front().x, gesture.path.front().y);
+    probe_->PressButton();
+    for (std::size_t i = 1; i < gesture.path.size(); ++i) {
+      probe_->MovePointer(*window, gesture.path[i].x, gesture.path[i].y);
+    }
+    probe_->ReleaseButton();
+    ASSERT_TRUE(Settle(*window)) << "the program did not answer, or its opener did not end";
+    if (gesture.opens) ++expectedRuns;
+    EXPECT_EQ(opener_.Runs(),
+              std::vector<std::string>(expectedRuns,
+                                       StandInOpener::RunWith(std::string(kStreamAddress))));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <mutex>
@@ -17,6 +18,10 @@ namespace {
 
 // How often a wait for a window looks again: X has no event for "a window with this title".
 constexpr std::chrono::milliseconds kFindPoll{20};
+
+// The most 32-bit items a property is read with: enough for a window's icons in several sizes,
+// the largest property a test reads.
+constexpr long kMaxPropertyItems = 1L << 20;
 
 // Windows of other programs come and go while a probe looks at them, so that a request may
 // name a window that no longer exists. Errors on a probe's connection are therefore expected
@@ -48,8 +53,8 @@ PropertyValue ReadProperty(Display* display, Window window, Atom property) {
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &value.type,
-                         &value.format, &count, &after, &data) != Success ||
+  if (XGetWindowProperty(display, window, property, 0, kMaxPropertyItems, False, AnyPropertyType,
+                         &value.type, &value.format, &count, &after, &data) != Success ||
       data == nullptr) {
     return {};
   }
@@ -224,10 +229,24 @@ std::optional<XPixelBox> XProbe::FindPixels(XWindowId window,
 }
 
 void XProbe::Click(XWindowId window, int x, int y) {
+  MovePointer(window, x, y);
+  PressButton();
+  ReleaseButton();
+}
+
+void XProbe::MovePointer(XWindowId window, int x, int y) {
   const std::optional<XWindowGeometry> geometry = Geometry(window);
   if (!geometry) return;
   XTestFakeMotionEvent(display_, -1, geometry->x + x, geometry->y + y, CurrentTime);
+  XSync(display_, False);
+}
+
+void XProbe::PressButton() {
   XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+  XSync(display_, False);
+}
+
+void XProbe::ReleaseButton() {
   XTestFakeButtonEvent(display_, 1, False, CurrentTime);
   XSync(display_, False);
 }
@@ -252,6 +271,44 @@ void XProbe::RequestClose(XWindowId window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, window, False, NoEventMask, &event);
   XSync(display_, False);
+}
+
+bool XProbe::RoundTrip(XWindowId window, std::chrono::milliseconds timeout) {
+  // The answer goes to the root window, to whoever listens there for changes of its children.
+  const Window root = DefaultRootWindow(display_);
+  XSelectInput(display_, root, SubstructureNotifyMask);
+  const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+  const Atom ping = XInternAtom(display_, "_NET_WM_PING", False);
+  const long stamp = ++pings_;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = protocols;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(ping);
+  event.xclient.data.l[1] = stamp;
+  event.xclient.data.l[2] = static_cast<long>(window);
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XFlush(display_);
+
+  bool answered = false;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!answered) {
+    while (!answered && XPending(display_) > 0) {
+      XEvent received{};
+      XNextEvent(display_, &received);
+      answered = received.type == ClientMessage && received.xclient.message_type == protocols &&
+                 received.xclient.data.l[0] == static_cast<long>(ping) &&
+                 received.xclient.data.l[1] == stamp;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (answered || left.count() <= 0) break;
+    pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+    ::poll(&connection, 1, static_cast<int>(left.count()));
+  }
+  XSelectInput(display_, root, NoEventMask);
+  return answered;
 }
 
 }  // namespace zv::test

@@ -80,11 +80,21 @@ class XProbe {
 
   // Moves the pointer to (x, y) of the window's client area and clicks the first button there.
   void Click(XWindowId window, int x, int y);
+  // The steps of a click, for gestures that move between them: moves the pointer to (x, y) of the
+  // window's client area; presses or releases the first button wherever the pointer is.
+  void MovePointer(XWindowId window, int x, int y);
+  void PressButton();
+  void ReleaseButton();
   // Gives the window the keyboard focus and presses and releases the key named `keysym`
   // (e.g. "Return").
   void PressKey(XWindowId window, const std::string& keysym);
   // Asks the window to close as a window manager would: a WM_DELETE_WINDOW client message.
   void RequestClose(XWindowId window);
+
+  // Waits until the window's program has handled every input sent to it so far: sends it a
+  // _NET_WM_PING, which GTK answers after the events queued before it. False if no answer came
+  // within `timeout`.
+  bool RoundTrip(XWindowId window, std::chrono::milliseconds timeout);
 
  private:
   // Top-level windows are the root's children, since no window manager reparents them.
@@ -92,6 +102,8 @@ class XProbe {
   std::string Title(XWindowId window);
 
   _XDisplay* display_ = nullptr;
+  // Tells the answers to successive pings apart.
+  long pings_ = 0;
 };
 
 }  // namespace zv::test
