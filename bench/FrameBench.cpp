@@ -6,10 +6,12 @@
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 
+#include <set>
 #include <thread>
 
 #include "common/Constants.h"
 #include "encoder/CardEncoder.h"
+#include "encoder/DiscMcus.h"
 #include "platform/ConsoleUi.h"
 #include "platform/Socket.h"
 #include "platform/TBitmap.h"
@@ -71,6 +73,23 @@ void BM_CardEncoderFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CardEncoderFrame)->Arg(0)->Arg(1)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+// The disc's shared codes: every position it takes in one turn, coded once. Reports how many
+// positions there are and the memory their codes take together.
+void BM_DiscCodesOfATurn(benchmark::State& state) {
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    std::set<const DiscMcus*> positions;
+    std::unique_ptr<DiscMcus> own;
+    for (std::uint32_t tick = 0; tick < 6284; ++tick) {
+      const DiscMcus& codes = DiscMcus::Find(DiscPointsAt(tick), own);
+      if (positions.insert(&codes).second) bytes += codes.Bytes();
+    }
+    state.counters["positions"] = static_cast<double>(positions.size());
+    state.counters["shared_kib"] = static_cast<double>(bytes) / 1024.0;
+  }
+}
+BENCHMARK(BM_DiscCodesOfATurn)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Part assembly: the head of a part for a JPEG of a typical size.
 void BM_PartHead(benchmark::State& state) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -34,6 +35,9 @@ inline constexpr int kDiscRadiusPx = 150;
 // The test card's font: "Arial", 30 points at 96 dots per inch, which is an em of 40 pixels.
 inline constexpr std::string_view kCardFontFamily = "Arial";
 inline constexpr double kCardFontEmPx = 40.0;
+
+// What a stream worker's JPEG buffer holds from the start: the card's frames take 19 to 24 KB.
+inline constexpr std::size_t kFrameBufferBytes = 28 * 1024;
 
 // A stream worker draws its next frame once fewer than this many bytes of the frames before it
 // wait unsent in the connection's socket: small, so that frames are fresh when they arrive, and

@@ -15,6 +15,10 @@ bool Contains(const PixelBox& outer, const PixelBox& inner) {
                            inner.right <= outer.right && inner.bottom <= outer.bottom);
 }
 
+// Dead codes a store may hold beyond as many as its live ones before it is compacted: a few
+// frames' worth, so that compacting is rare without holding much memory per connection.
+constexpr std::size_t kCompactSlackWords = 64;
+
 std::uint32_t WordsOf(const McuCode& code) { return (code.bitCount + 63) / 64; }
 
 }  // namespace
@@ -93,7 +97,7 @@ void TextField::Compact() {
   for (const Mcu& mcu : mcus_) {
     if (!mcu.background) liveWords += WordsOf(mcu.code);
   }
-  if (store_.WordCount() <= 2 * liveWords + 256) return;
+  if (store_.WordCount() <= 2 * liveWords + kCompactSlackWords) return;
   std::vector<std::uint64_t>& fresh = spare_.Storage();
   fresh.clear();
   const std::uint64_t* old = store_.Words();

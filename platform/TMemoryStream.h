@@ -15,6 +15,7 @@ class TMemoryStream {
     bytes_.insert(bytes_.end(), bytes, bytes + length);
   }
   void Clear() { bytes_.clear(); }
+  void Reserve(std::size_t length) { bytes_.reserve(length); }
   [[nodiscard]] const std::uint8_t* Data() const { return bytes_.data(); }
   [[nodiscard]] std::size_t Size() const { return bytes_.size(); }
   [[nodiscard]] const std::vector<std::uint8_t>& Bytes() const { return bytes_; }

@@ -135,9 +135,12 @@ run_load 3-age --port "$server_port" --clients 1 --fps 25 --rcvbuf 16384 --age -
   --pid "$server_pid"
 stop_server
 
+# The warm-up lasts more than one turn of the disc (6.3 s), so that the codes of every position of
+# the disc, which all connections share, are made before the baseline is taken: the figure is
+# what each further client costs. The README gives the shared codes' size beside it.
 echo "=== 4: memory, after a warm-up, with no client and with 256 clients at 10 frames per second"
 start_server
-run_load 4-warm-up --port "$server_port" --clients 1 --seconds 3
+run_load 4-warm-up --port "$server_port" --clients 1 --seconds 8
 run_load 4-no-client --port "$server_port" --clients 0 --seconds 1 --pid "$server_pid"
 run_load 4-256-clients --port "$server_port" --clients 256 --fps 10 --seconds 10 \
   --pid "$server_pid"

@@ -68,6 +68,9 @@ void THTTPClient::Execute() {
   } const closeConnection{FSocket};
 
   TMemoryStream Stream;
+  // Room for a typical frame from the start, so that the buffer does not grow by doubling to
+  // far more than a frame needs.
+  Stream.Reserve(kFrameBufferBytes);
   // The drawing and its JPEG coding in one: it keeps the frame's MCUs, drawn and coded, so that
   // each frame redraws and recodes only what changed.
   CardEncoder Card;
