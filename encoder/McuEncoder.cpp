@@ -85,12 +85,12 @@ McuCode EncodeMcu(const std::uint8_t* pixels, int stride, BitStore& store) {
   const JpegTables& tables = JpegTables::Get();
   std::vector<std::uint64_t>& words = store.Storage();
   const std::size_t first = words.size();
+  // Room for the longest code the MCU can have is made first, and what is left over given
+  // back at the end, so that the writer needs no check of its own.
   McuCode code;
   code.firstWord = static_cast<std::uint32_t>(first);
 
   if (IsUniform(pixels, stride)) {
-    // The first block's DC difference depends on the MCU before this one; the scan writer
-    // puts it.
     code.firstDc = static_cast<std::int16_t>(UniformDc(pixels[0], tables.LumaFactors()));
     code.lastDc = code.firstDc;
     words.resize(first + kUniformMcuMaxWords);

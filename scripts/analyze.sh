@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Static analysis of the program's code (app/, server/, testcard/, platform/, common/, encoder/) and of
-# the load tests (tests/load/): clang-tidy with the checks listed in .clang-tidy, then cppcheck.
+# Static analysis of the program's code (app/, server/, testcard/, platform/, common/,
+# encoder/) and of the load tests (tests/load/): clang-tidy with the checks listed in
+# .clang-tidy, then cppcheck.
 # Both read the compile database of a build, which is configured here if it has none yet.
 # Exits non-zero on any finding of either.
 #   bash scripts/analyze.sh [BUILD_DIR]     (default: build/analyze)
