@@ -1,7 +1,8 @@
 // The MCU coder against libjpeg, on the test card's frame:
 //   cmake --preset release && cmake --build --preset release && build/release/bench/encoder_bench
 // EncodeMcu on a typical MCU with edges and on a uniform one; the scan writer assembling a whole
-// frame from stored codes; every MCU of a frame coded, next to libjpeg compressing the frame.
+// frame from stored codes; consecutive card frames coding only the MCUs that changed; every MCU
+// of a frame coded, next to libjpeg compressing the frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -98,6 +99,55 @@ void BM_EncodeWholeFrame(benchmark::State& state) {
   state.counters["jpeg_bytes"] = static_cast<double>(file.size());
 }
 BENCHMARK(BM_EncodeWholeFrame)->Unit(benchmark::kMicrosecond);
+
+// Consecutive frames of the card, as the stream sends them: each MCU whose pixels changed is
+// coded again, the others keep their codes, and the file is assembled. The store keeps
+// growing; it starts afresh, untimed, after the last frame of the sequence.
+void BM_CardFrameKeepingUnchangedMcus(benchmark::State& state) {
+  constexpr int kFrames = 50;
+  constexpr std::uint32_t kFrameIntervalMs = 40;
+  std::vector<GreyFrame> frames;
+  for (int i = 0; i < kFrames; ++i) {
+    frames.push_back(test::CardFrame(123456 + kFrameIntervalMs * static_cast<std::uint32_t>(i),
+                                     789 + i, 2345678));
+  }
+  BitStore store;
+  std::vector<McuCode> codes(kMcuCount);
+  std::vector<std::uint8_t> file;
+  ScanWriter writer;
+  std::size_t next = 0;
+  std::int64_t recoded = 0;
+  std::int64_t measuredFrames = 0;
+  for (auto _ : state) {
+    if (next == 0) {
+      state.PauseTiming();
+      store.Clear();
+      for (int i = 0; i < kMcuCount; ++i) {
+        codes[static_cast<std::size_t>(i)] = EncodeMcu(frames[0].Mcu(i), kFrameWidthPx, store);
+      }
+      next = 1;
+      state.ResumeTiming();
+    }
+    const GreyFrame& frame = frames[next];
+    const GreyFrame& previous = frames[next - 1];
+    for (int i = 0; i < kMcuCount; ++i) {
+      if (frame.SameMcu(previous, i)) continue;
+      codes[static_cast<std::size_t>(i)] = EncodeMcu(frame.Mcu(i), kFrameWidthPx, store);
+      ++recoded;
+    }
+    file.clear();
+    writer.Begin(file);
+    for (const McuCode& code : codes) writer.Add(code, store.Words());
+    writer.Finish();
+    benchmark::DoNotOptimize(file.data());
+    ++measuredFrames;
+    next = (next + 1) % kFrames;
+  }
+  state.counters["recoded_mcus"] =
+      static_cast<double>(recoded) / static_cast<double>(std::max<std::int64_t>(measuredFrames, 1));
+  state.counters["jpeg_bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_CardFrameKeepingUnchangedMcus)->Unit(benchmark::kMicrosecond);
 
 // libjpeg on the same frame, from the program's blue, green, red, unused pixels.
 void BM_LibjpegWholeFrame(benchmark::State& state) {

@@ -164,7 +164,7 @@ void TransformLuma(const std::uint8_t* pixels, int stride, const LumaQuantiser& 
       const Float4 scaled = data[natural] * quantiser[natural];
       const Float4 rounded = (scaled + kRoundingBias) - kRoundingBias;
       const Int4 quantised = __builtin_convertvector(rounded, Int4);
-      __builtin_memcpy(out.coefficients[k].data(), &quantised, sizeof quantised);
+      __builtin_memcpy(&out.coefficients[4 * k], &quantised, sizeof quantised);
       zeros[k / 32] |= (quantised == 0) & static_cast<std::int32_t>(1u << (k % 32));
     }
   }

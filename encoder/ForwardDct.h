@@ -18,10 +18,10 @@ using BlockLanes = float __attribute__((vector_size(16)));
 using LumaQuantiser = std::array<BlockLanes, 64>;
 
 // The quantised coefficients of an MCU's luminance blocks, in libjpeg's block order: top left,
-// top right, bottom left, bottom right. coefficients[k][b] is coefficient k in coding order of
-// block b; bit k of nonzero[b] is set when that coefficient is not zero.
+// top right, bottom left, bottom right. coefficients[4 * k + b] is coefficient k in coding order
+// of block b; bit k of nonzero[b] is set when that coefficient is not zero.
 struct LumaBlocks {
-  alignas(16) std::array<std::array<std::int32_t, 4>, 64> coefficients;
+  alignas(16) std::array<std::int32_t, 4 * 64> coefficients;
   std::array<std::uint64_t, 4> nonzero;
 };
 

@@ -1,5 +1,6 @@
 #include "encoder/JpegTables.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -26,7 +27,7 @@ constexpr std::size_t kMaxAcSize = 10;
 }
 
 // A Huffman table as the header lists it: how many codes of each length, then the symbols.
-struct HuffmanSpec {
+struct HuffmanListing {
   bool present = false;
   std::array<int, 16> counts{};
   std::vector<int> values;
@@ -49,8 +50,8 @@ struct ParsedHeader {
   std::vector<Component> components;
   std::array<std::array<int, 64>, 4> quantZigzag{};
   std::array<bool, 4> hasQuant{};
-  std::array<HuffmanSpec, 4> dcTables;
-  std::array<HuffmanSpec, 4> acTables;
+  std::array<HuffmanListing, 4> dcTables;
+  std::array<HuffmanListing, 4> acTables;
 };
 
 class HeaderReader {
@@ -110,8 +111,8 @@ class HeaderReader {
       const int tableClass = bytes_[pos] >> 4;
       const int id = bytes_[pos] & 15;
       if (tableClass > 1 || id > 3 || pos + 17 > end) Fail("bad Huffman table");
-      HuffmanSpec& table = tableClass == 0 ? header_.dcTables[id] : header_.acTables[id];
-      table = HuffmanSpec{};
+      HuffmanListing& table = tableClass == 0 ? header_.dcTables[id] : header_.acTables[id];
+      table = HuffmanListing{};
       table.present = true;
       int total = 0;
       for (std::size_t i = 0; i < 16; ++i) {
@@ -167,15 +168,15 @@ class HeaderReader {
 // The code of every symbol of a table, as libjpeg derives them: codes of each length are
 // consecutive numbers, and each length's first code follows on from the last code of the
 // length before it, doubled. Symbols the table lacks keep a length of 0.
-std::array<HuffmanCode, 256> DeriveCodes(const HuffmanSpec& spec, const char* name) {
-  if (!spec.present) Fail(std::string("no ") + name + " Huffman table");
+std::array<HuffmanCode, 256> DeriveCodes(const HuffmanListing& listing, const char* name) {
+  if (!listing.present) Fail(std::string("no ") + name + " Huffman table");
   std::array<HuffmanCode, 256> codes{};
   std::uint32_t code = 0;
   std::size_t next = 0;
   for (std::uint32_t length = 1; length <= 16; ++length) {
-    for (int i = 0; i < spec.counts[length - 1]; ++i) {
+    for (int i = 0; i < listing.counts[length - 1]; ++i) {
       if (code >= (1u << length)) Fail(std::string("bad ") + name + " Huffman table");
-      codes[static_cast<std::size_t>(spec.values[next++])] = {code++, length};
+      codes[static_cast<std::size_t>(listing.values[next++])] = {code++, length};
     }
     code <<= 1;
   }
@@ -233,6 +234,7 @@ JpegTables::JpegTables(std::span<const std::uint8_t> header) {
       parsed.quantZigzag[static_cast<std::size_t>(luma.quantTable)];
   std::array<int, 64> quant{};
   for (std::size_t i = 0; i < 64; ++i) quant[kZigzagToNatural[i]] = quantZigzag[i];
+  if (*std::min_element(quant.begin(), quant.end()) < 1) Fail("a quantisation step of 0");
   for (std::size_t row = 0; row < 8; ++row) {
     for (std::size_t col = 0; col < 8; ++col) {
       const std::size_t i = row * 8 + col;

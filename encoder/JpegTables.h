@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -43,6 +44,7 @@ class JpegTables {
   // after `run` zeros (0 to 15).
   [[nodiscard]] HuffmanCode LumaAc(int run, int value) const {
     const int index = value + kMaxAcMagnitude;
+    assert(index >= 0 && static_cast<std::size_t>(index) < kAcValueBits.size());
     const ValueBits bits = kAcValueBits[static_cast<std::size_t>(index)];
     return WithValueBits(lumaAc_, (static_cast<std::uint32_t>(run) << 20) | bits);
   }

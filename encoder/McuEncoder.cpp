@@ -38,17 +38,20 @@ constexpr std::size_t kUniformMcuMaxWords =
 // unless the last coefficient is non-zero.
 void PutAc(BitWriter& writer, const JpegTables& tables, const LumaBlocks& blocks,
            std::size_t block) {
-  std::uint64_t remaining = blocks.nonzero[block] & ~std::uint64_t{1};
-  int last = 0;
+  const std::uint64_t nonzero = blocks.nonzero[block];
+  // Coefficient k of the block is values[4 * k].
+  const std::int32_t* values = blocks.coefficients.data() + block;
+  std::uint64_t remaining = nonzero & ~std::uint64_t{1};
+  std::size_t next = 1;  // the coefficient after the last one coded
   while (remaining != 0) {
-    const int k = std::countr_zero(remaining);
+    const auto k = static_cast<std::size_t>(std::countr_zero(remaining));
     remaining &= remaining - 1;
-    int run = k - last - 1;
-    last = k;
+    auto run = static_cast<int>(k - next);
+    next = k + 1;
     for (; run >= 16; run -= 16) writer.Put(tables.LumaZeroRun16());
-    writer.Put(tables.LumaAc(run, blocks.coefficients[static_cast<std::size_t>(k)][block]));
+    writer.Put(tables.LumaAc(run, values[4 * k]));
   }
-  if (last != 63) writer.Put(tables.LumaEndOfBlock());
+  if ((nonzero >> 63) == 0) writer.Put(tables.LumaEndOfBlock());
 }
 
 // The code of an MCU whose transform ran: each luminance block's AC coefficients, and for all
@@ -56,8 +59,8 @@ void PutAc(BitWriter& writer, const JpegTables& tables, const LumaBlocks& blocks
 void PutBlocks(BitWriter& writer, const JpegTables& tables, const LumaBlocks& blocks) {
   for (std::size_t block = 0; block < 4; ++block) {
     if (block > 0) {
-      writer.Put(tables.LumaDcDifference(blocks.coefficients[0][block] -
-                                         blocks.coefficients[0][block - 1]));
+      writer.Put(
+          tables.LumaDcDifference(blocks.coefficients[block] - blocks.coefficients[block - 1]));
     }
     PutAc(writer, tables, blocks, block);
   }
@@ -82,12 +85,12 @@ McuCode EncodeMcu(const std::uint8_t* pixels, int stride, BitStore& store) {
   const JpegTables& tables = JpegTables::Get();
   std::vector<std::uint64_t>& words = store.Storage();
   const std::size_t first = words.size();
+  // Room for the longest code the MCU can have is made first, and what is left over given
+  // back at the end, so that the writer needs no check of its own.
   McuCode code;
   code.firstWord = static_cast<std::uint32_t>(first);
 
   if (IsUniform(pixels, stride)) {
-    // The first block's DC difference depends on the MCU before this one; the scan writer
-    // puts it.
     code.firstDc = static_cast<std::int16_t>(UniformDc(pixels[0], tables.LumaFactors()));
     code.lastDc = code.firstDc;
     words.resize(first + kUniformMcuMaxWords);
@@ -100,8 +103,8 @@ McuCode EncodeMcu(const std::uint8_t* pixels, int stride, BitStore& store) {
 
   LumaBlocks blocks;
   TransformLuma(pixels, stride, tables.LumaFactors(), blocks);
-  code.firstDc = static_cast<std::int16_t>(blocks.coefficients[0][0]);
-  code.lastDc = static_cast<std::int16_t>(blocks.coefficients[0][3]);
+  code.firstDc = static_cast<std::int16_t>(blocks.coefficients[0]);
+  code.lastDc = static_cast<std::int16_t>(blocks.coefficients[3]);
   words.resize(first + MaxWords(blocks));
   BitWriter writer(words.data() + first);
   PutBlocks(writer, tables, blocks);

@@ -11,7 +11,9 @@
 namespace zv {
 
 // Appends the code of the MCU whose top-left pixel is at `pixels`, rows `stride` bytes apart,
-// to `store`, and returns where it is.
+// to `store`, starting on a new word, and returns where it is. The code is everything but the
+// DC difference of the first luminance block, which ScanWriter adds. The first call makes the
+// tables from libjpeg (JpegTables::Get), and throws Exception if that fails.
 McuCode EncodeMcu(const std::uint8_t* pixels, int stride, BitStore& store);
 
 }  // namespace zv

@@ -13,6 +13,9 @@ namespace {
 // Most bytes one word of bits becomes: eight, each followed by a stuffed zero.
 constexpr std::size_t kMaxBytesPerWord = 16;
 
+// How much room the output buffer gains at least when it needs more.
+constexpr std::size_t kGrowthBytes = 4096;
+
 // True when any byte of `word` is 0xFF: the bytes of its complement that are zero are the only
 // ones where subtracting one borrows into a high bit the complement did not have.
 bool HasByteFF(std::uint64_t word) {
@@ -142,12 +145,11 @@ void ScanWriter::Finish() {
   out_ = nullptr;
 }
 
-void ScanWriter::Reserve(std::size_t bytes) {
-  // Growing to the capacity the buffer already has costs no allocation, so a buffer reused
-  // frame after frame stops allocating once it is large enough.
-  if (position_ + bytes > out_->size()) {
-    out_->resize(std::max(position_ + bytes, out_->capacity()));
-  }
+void ScanWriter::Grow(std::size_t bytes) {
+  // The buffer grows a few kilobytes at a time, each new byte set to zero once before it is
+  // written; within its capacity, which a buffer reused frame after frame keeps, that costs no
+  // allocation.
+  out_->resize(std::max(position_ + bytes, out_->size() + kGrowthBytes));
 }
 
 }  // namespace zv

@@ -41,8 +41,11 @@ class ScanWriter {
   void Resume(std::vector<std::uint8_t>& out, const Mark& mark);
 
  private:
-  // Makes room for `bytes` more bytes at the write position.
-  void Reserve(std::size_t bytes);
+  // Makes room for `bytes` more bytes at the write position. Inline: it runs for every MCU.
+  void Reserve(std::size_t bytes) {
+    if (position_ + bytes > out_->size()) Grow(bytes);
+  }
+  void Grow(std::size_t bytes);
 
   const JpegTables* tables_ = nullptr;
   std::vector<std::uint8_t>* out_ = nullptr;

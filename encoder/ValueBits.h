@@ -12,8 +12,8 @@ namespace zv {
 // A value's size in bits 16 and up, its bits below.
 using ValueBits = std::uint32_t;
 
-// The values an AC coefficient can take: with a quantisation step of at least 1, the transform
-// of 8-bit samples gives AC coefficients well inside this range.
+// The values an AC coefficient can take: with a quantisation step of at least 1, the AC
+// coefficients of 8-bit samples stay below 1024 in magnitude (about 1020 at the very most).
 inline constexpr int kMaxAcMagnitude = 1023;
 
 constexpr ValueBits MakeValueBits(int value) {

@@ -30,6 +30,7 @@ std::size_t SegmentAt(const Bytes& header, std::uint8_t marker) {
 
 constexpr std::uint8_t kSof0 = 0xC0;
 constexpr std::uint8_t kDht = 0xC4;
+constexpr std::uint8_t kDqt = 0xDB;
 constexpr std::uint8_t kSos = 0xDA;
 
 Bytes StreamHeader() {
@@ -65,6 +66,7 @@ TEST(JpegTablesTest, RefusesHeadersOfAnythingElse) {
       {"chroma sampled 2x1", [](Bytes& h) { h[SegmentAt(h, kSof0) + 14] = 0x21; }},
       {"progressive", [](Bytes& h) { h[SegmentAt(h, kSof0) + 1] = 0xC2; }},
       {"12-bit samples", [](Bytes& h) { h[SegmentAt(h, kSof0) + 4] = 12; }},
+      {"a quantisation step of 0", [](Bytes& h) { h[SegmentAt(h, kDqt) + 5] = 0; }},
       {"restart intervals",
        [](Bytes& h) {
          const Bytes dri = {0xFF, 0xDD, 0x00, 0x04, 0x00, 0x10};

@@ -1,6 +1,6 @@
 #include "tests/support/GreyFrame.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "encoder/McuEncoder.h"
 #include "encoder/ScanWriter.h"
@@ -13,11 +13,18 @@ namespace zv::test {
 bool GreyFrame::SameMcu(const GreyFrame& other, int index) const {
   const std::uint8_t* mine = Mcu(index);
   const std::uint8_t* theirs = other.Mcu(index);
+  // Sixteen bytes a row, compared as two words: quick enough to run for every MCU of a frame
+  // in the benchmarks.
+  std::uint64_t differences = 0;
   for (int row = 0; row < kMcuPx; ++row) {
     const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(row) * kFrameWidthPx;
-    if (!std::equal(mine + offset, mine + offset + kMcuPx, theirs + offset)) return false;
+    std::uint64_t a[2];
+    std::uint64_t b[2];
+    std::memcpy(a, mine + offset, sizeof a);
+    std::memcpy(b, theirs + offset, sizeof b);
+    differences |= (a[0] ^ b[0]) | (a[1] ^ b[1]);
   }
-  return true;
+  return differences == 0;
 }
 
 GreyFrame FromBitmap(const TBitmap& bitmap) {
