@@ -34,9 +34,11 @@ void Check(cairo_status_t status, std::string_view step) {
 }  // namespace
 
 const GlyphAtlas& GlyphAtlas::Instance() {
-  // Made once, under the guard C++ gives a function's static; afterwards only read.
-  static const GlyphAtlas atlas;
-  return atlas;
+  // Made once, under the guard C++ gives a function's static; afterwards only read. It is
+  // never destroyed: stream workers run detached and may still draw a frame while the process
+  // exits and destroys its statics.
+  static const GlyphAtlas* const atlas = new GlyphAtlas();
+  return *atlas;
 }
 
 const GlyphAtlas::Glyph& GlyphAtlas::At(char c) const {
