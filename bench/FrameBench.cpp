@@ -74,6 +74,25 @@ void BM_CardEncoderFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CardEncoderFrame)->Arg(0)->Arg(1)->Arg(40)->Unit(benchmark::kMicrosecond);
 
+// A connection's first frame: a new encoder, whose every text MCU is drawn and coded, and the
+// whole file written. The disc's shared codes are made before the measurement.
+void BM_FirstFrame(benchmark::State& state) {
+  {
+    CardEncoder warm;
+    warm.Draw(123456, 1, 0);
+    warm.Code();
+  }
+  TMemoryStream stream;
+  for (auto _ : state) {
+    CardEncoder card;
+    card.Draw(123456, 1, 0);
+    card.Code();
+    card.Save(stream);
+    benchmark::DoNotOptimize(stream.Data());
+  }
+}
+BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMicrosecond);
+
 // The disc's shared codes: every position it takes in one turn, coded once. Reports how many
 // positions there are and the memory their codes take together.
 void BM_DiscCodesOfATurn(benchmark::State& state) {
