@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 
@@ -80,6 +82,40 @@ SysResult<std::size_t> Send(const FileDescriptor& socket, const void* data, std:
     const ssize_t sent = ::send(socket.Get(), data, length, MSG_NOSIGNAL);
     if (sent >= 0) return {static_cast<std::size_t>(sent), 0};
     if (errno != EINTR) return {0, errno};
+  }
+}
+
+SysResult<std::size_t> SendPieces(const FileDescriptor& socket, const SendPiece* pieces,
+                                  std::size_t count) {
+  constexpr std::size_t kMaxPieces = 4;
+  iovec vectors[kMaxPieces];
+  msghdr message{};
+  message.msg_iov = vectors;
+  message.msg_iovlen = 0;
+  for (std::size_t i = 0; i < count && i < kMaxPieces; ++i) {
+    // sendmsg only reads the buffers.
+    vectors[i].iov_base = const_cast<void*>(pieces[i].data);
+    vectors[i].iov_len = pieces[i].length;
+    ++message.msg_iovlen;
+  }
+  for (;;) {
+    const ssize_t sent = ::sendmsg(socket.Get(), &message, MSG_NOSIGNAL);
+    if (sent >= 0) return {static_cast<std::size_t>(sent), 0};
+    if (errno != EINTR) return {0, errno};
+  }
+}
+
+SysStatus SetNotSentLowWater(const FileDescriptor& socket, int bytes) {
+  return StatusOf(
+      ::setsockopt(socket.Get(), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &bytes, sizeof bytes));
+}
+
+SysStatus WaitWritable(const FileDescriptor& socket) {
+  pollfd entry{socket.Get(), POLLOUT, 0};
+  for (;;) {
+    const int ready = ::poll(&entry, 1, -1);
+    if (ready >= 0) return SysStatus{};
+    if (errno != EINTR) return SysStatus{errno};
   }
 }
 

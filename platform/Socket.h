@@ -37,6 +37,22 @@ AcceptErrorKind ClassifyAcceptError(int error);
 // peer's window is full. Interrupted calls are resumed.
 SysResult<std::size_t> Send(const FileDescriptor& socket, const void* data, std::size_t length);
 
+// Sends at most the bytes of `count` buffers, in order, with one call; returns how many the
+// socket layer accepted. Blocks and resumes as Send does.
+struct SendPiece {
+  const void* data;
+  std::size_t length;
+};
+SysResult<std::size_t> SendPieces(const FileDescriptor& socket, const SendPiece* pieces,
+                                  std::size_t count);
+
+// Makes the socket count as writable only while fewer than `bytes` of what was sent wait unsent
+// in it, and makes a blocking send wait for that too.
+SysStatus SetNotSentLowWater(const FileDescriptor& socket, int bytes);
+
+// Waits until the socket is writable, or has failed (the send that follows then fails).
+SysStatus WaitWritable(const FileDescriptor& socket);
+
 // The local port a socket is bound to.
 SysResult<std::uint16_t> LocalPort(const FileDescriptor& socket);
 
