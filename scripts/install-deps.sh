@@ -8,6 +8,8 @@ packages=(
   g++ cmake ninja-build pkg-config
   # libraries the program links
   libjpeg62-turbo-dev libcairo2-dev libgtk-3-dev
+  # the command line parser (header-only)
+  libcli11-dev
   # "Arial" resolves to Liberation Sans, which has the same metrics
   fontconfig fonts-liberation2
   # tests and benchmarks
@@ -16,6 +18,8 @@ packages=(
   ffmpeg xvfb xdotool x11-utils
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   chromium
+  # network namespaces, veth pairs and packet filters for the tests of peers that vanish
+  iproute2 nftables
   # static analysis
   cppcheck clang-tidy
   # the Debian package: dpkg-shlibdeps finds the packages of the libraries the program links,

@@ -9,13 +9,14 @@
 #include "platform/TBitmap.h"
 #include "platform/TJPEGImage.h"
 #include "platform/TMemoryStream.h"
+#include "server/StreamOptions.h"
 #include "server/TThreadSocket.h"
 
 namespace zv {
 
 class THTTPClient : public TThreadSocket {
  public:
-  THTTPClient(UiThread& ui, FileDescriptor connection);
+  THTTPClient(UiThread& ui, FileDescriptor connection, StreamOptions options = {});
 
  protected:
   void Execute() override;
@@ -36,6 +37,8 @@ class THTTPClient : public TThreadSocket {
   // message, which ends the worker.
   template <class Step>
   void RunReported(std::string_view stepName, Step&& step);
+
+  const StreamOptions options_;
 };
 
 }  // namespace zv
