@@ -32,7 +32,7 @@ struct PeerTimeouts {
 
   // How long a peer may stay silent while an answer is due: what the keep-alive waits before
   // it gives up on an idle connection.
-  [[nodiscard]] std::chrono::seconds Silence() const {
+  [[nodiscard]] constexpr std::chrono::seconds Silence() const {
     return keepAliveIdle + keepAliveInterval * keepAliveProbes;
   }
 };
