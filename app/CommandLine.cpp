@@ -11,12 +11,14 @@ namespace zv {
 namespace {
 
 constexpr const char* kDescription =
-    "Serves an endless motion-JPEG stream of an animated test card over HTTP, as a network\n"
-    "camera would, and shows a small window with its address where there is a display.";
+    "Serves an endless motion-JPEG stream of an animated test card over HTTP, as a\n"
+    "network camera would, and shows a small window with its address where there is\n"
+    "a display.";
 
 constexpr const char* kFooter =
-    "\nWith no option, the stream is at http://127.0.0.1:8082 and on port 8082 of every IPv4\n"
-    "address of the machine. SIGINT or SIGTERM end the program with status 0.";
+    "\nWith no option, the stream is on port 8082 of every IPv4 address of the machine,\n"
+    "at http://127.0.0.1:8082 from the machine itself. SIGINT or SIGTERM end the\n"
+    "program with status 0.";
 
 // The help in the order GNU programs give it: the usage line first, then what the program does.
 class HelpLayout : public CLI::Formatter {
