@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "app/StreamAddress.h"
 #include "common/Constants.h"
 #include "platform/Error.h"
 #include "platform/ShellOpen.h"
@@ -23,8 +24,9 @@ constexpr int kLabel3TopPx = 72;
 // The sizes the window offers its icon in; the desktop picks the one it shows.
 constexpr std::array<int, 5> kWindowIconSizesPx = {16, 32, 48, 64, 128};
 
-constexpr const char* kCaption = "Zembroview 8082";
-constexpr const char* kLabel1Caption = "Zembroview IP sur le port 8082";
+// The caption and the first label end with the port.
+constexpr const char* kCaptionPrefix = "Zembroview ";
+constexpr const char* kLabel1Prefix = "Zembroview IP sur le port ";
 constexpr const char* kLabel3Caption = "Conçu et réalisé par l'équipe de Zembroview";
 
 // The window's font, and the link's colour and underline.
@@ -78,9 +80,10 @@ void OnRealizeLink(GtkWidget* widget, gpointer) {
 
 }  // namespace
 
-TForm1::TForm1(UiThread& ui, std::uint16_t port) : ui_(ui), port_(port) {
+TForm1::TForm1(UiThread& ui, const IpAddress& address, std::uint16_t port,
+               const StreamOptions& options)
+    : ui_(ui), address_(address), port_(port), options_(options) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window_), kCaption);
   gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
   gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
   gtk_window_move(GTK_WINDOW(window_), kFormLeftPx, kFormTopPx);
@@ -95,9 +98,10 @@ TForm1::TForm1(UiThread& ui, std::uint16_t port) : ui_(ui), port_(port) {
   gtk_widget_set_size_request(client, kClientWidthPx, kClientHeightPx);
   gtk_container_add(GTK_CONTAINER(window_), client);
 
-  Label1 = gtk_label_new(kLabel1Caption);
-  Label2 = gtk_label_new(std::string(kStreamAddress).c_str());
+  Label1 = gtk_label_new(nullptr);
+  Label2 = gtk_label_new(nullptr);
   Label3 = gtk_label_new(kLabel3Caption);
+  ShowListening(port_);
   for (GtkWidget* label : {Label1, Label2, Label3}) ApplyStyle(label, style);
   gtk_style_context_add_class(gtk_widget_get_style_context(Label2), "link");
 
@@ -120,14 +124,22 @@ TForm1::TForm1(UiThread& ui, std::uint16_t port) : ui_(ui), port_(port) {
 
 void TForm1::Show() { gtk_widget_show_all(window_); }
 
+void TForm1::ShowListening(std::uint16_t port) {
+  const std::string number = std::to_string(port);
+  url_ = StreamUrl(address_, port);
+  gtk_window_set_title(GTK_WINDOW(window_), (kCaptionPrefix + number).c_str());
+  gtk_label_set_text(GTK_LABEL(Label1), (kLabel1Prefix + number).c_str());
+  gtk_label_set_text(GTK_LABEL(Label2), url_.c_str());
+}
+
 void TForm1::FormCreate() {
   // POSIX sockets need no network start-up; the listener starts at once, so the stream is
   // served before the window is first shown.
-  FServer = std::make_unique<THTTPServer>(ui_, port_);
+  FServer = std::make_unique<THTTPServer>(ui_, address_, port_, options_);
   FServer->Start();
 }
 
-void TForm1::Label2Click() { OpenInBrowser(kStreamAddress); }
+void TForm1::Label2Click() { OpenInBrowser(url_); }
 
 // A click is a press and a release of the first button, both over the label: a press dragged
 // away and released elsewhere opens nothing, as with any button. While the button is held, the

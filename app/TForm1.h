@@ -6,21 +6,28 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "platform/IpAddress.h"
 #include "platform/UiThread.h"
+#include "server/StreamOptions.h"
 #include "server/THTTPServer.h"
 
 namespace zv {
 
 class TForm1 {
  public:
-  // Builds the window and runs FormCreate, which starts the listener on `port`. The window is
-  // shown by Show.
-  TForm1(UiThread& ui, std::uint16_t port);
+  // Builds the window and runs FormCreate, which starts the listener on `address` and `port`
+  // with `options`. The window is shown by Show; it names `port` until ShowListening names the
+  // port the listener took.
+  TForm1(UiThread& ui, const IpAddress& address, std::uint16_t port, const StreamOptions& options);
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
 
   void Show();
+  // Names `port`, where the listener listens, in the caption, the labels and the link. Called on
+  // the UI thread.
+  void ShowListening(std::uint16_t port);
   [[nodiscard]] GtkWidget* Window() const { return window_; }
   [[nodiscard]] THTTPServer& Server() const { return *FServer; }
 
@@ -31,7 +38,11 @@ class TForm1 {
   static gboolean OnLabel2Release(GtkWidget* widget, GdkEventButton* event, gpointer self);
 
   UiThread& ui_;
+  const IpAddress address_;
   const std::uint16_t port_;
+  const StreamOptions options_;
+  // The stream's address, which the link opens.
+  std::string url_;
   GtkWidget* window_ = nullptr;
   GtkWidget* Label1 = nullptr;
   GtkWidget* Label2 = nullptr;

@@ -44,6 +44,18 @@ inline constexpr std::size_t kFrameBufferBytes = 28 * 1024;
 // no smaller than what keeps a fast reader busy while the next frame is made.
 inline constexpr int kNotSentLowWaterBytes = 16 * 1024;
 
+// When a peer that vanished without a word is given up (platform/PeerWatch.h): after about a
+// minute of silence. An idle connection is first probed after 20 s without a word from the
+// peer, long enough that a paced stream at a frame a second or more never needs a probe; a live
+// peer answers a probe within a round trip, so eight probes 5 s apart leave no doubt, and still
+// end the wait at 20 s + 8 x 5 s = 60 s. A busy connection needs no probes and is given up after
+// the same 60 s without an acknowledgement.
+inline constexpr std::chrono::seconds kKeepAliveIdle{20};
+inline constexpr std::chrono::seconds kKeepAliveInterval{5};
+inline constexpr int kKeepAliveProbes = 8;
+// How often a worker waiting on its socket looks at the peer: the silence is noticed within this.
+inline constexpr std::chrono::milliseconds kPeerCheckInterval{1000};
+
 // How long the listener rests while the process is out of descriptors or memory, so that it
 // does not spin on a connection it cannot take yet.
 inline constexpr std::chrono::milliseconds kAcceptBackoff{50};

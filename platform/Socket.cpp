@@ -10,18 +10,39 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstring>
+
+#include "platform/PeerWatch.h"
 
 namespace zv {
 namespace {
 
 SysStatus StatusOf(int result) { return SysStatus{result == 0 ? 0 : errno}; }
 
+// Whether a send that failed with `error` is to be made again. Interrupted calls are. EAGAIN
+// from a blocking socket means that the send waited one check interval (the send time-out of a
+// watched connection): the wait goes on while the peer answers, and `error` becomes the reason
+// it does not.
+bool SendAgainAfter(const FileDescriptor& socket, int& error) {
+  if (error == EINTR) return true;
+  if (error != EAGAIN && error != EWOULDBLOCK) return false;
+  const SysStatus writable = WaitWritable(socket);
+  error = writable.error;
+  return writable.ok();
+}
+
 }  // namespace
 
-SysResult<FileDescriptor> CreateTcpSocket() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+SysResult<FileDescriptor> CreateTcpSocket(IpAddress::Family family) {
+  const int domain = family == IpAddress::Family::V4 ? AF_INET : AF_INET6;
+  const int fd = ::socket(domain, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd < 0) return {FileDescriptor{}, errno};
   return {FileDescriptor{fd}, 0};
+}
+
+SysStatus SetDualStack(const FileDescriptor& socket) {
+  const int off = 0;
+  return StatusOf(::setsockopt(socket.Get(), IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off));
 }
 
 SysStatus SetReuseAddress(const FileDescriptor& socket) {
@@ -36,6 +57,21 @@ SysStatus BindAnyIPv4(const FileDescriptor& socket, std::uint16_t port) {
   address.sin_port = htons(port);
   return StatusOf(
       ::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address));
+}
+
+SysStatus Bind(const FileDescriptor& socket, const IpAddress& address, std::uint16_t port) {
+  if (address.GetFamily() == IpAddress::Family::V4) {
+    sockaddr_in v4{};
+    v4.sin_family = AF_INET;
+    std::memcpy(&v4.sin_addr, address.Bytes(), sizeof v4.sin_addr);
+    v4.sin_port = htons(port);
+    return StatusOf(::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&v4), sizeof v4));
+  }
+  sockaddr_in6 v6{};
+  v6.sin6_family = AF_INET6;
+  std::memcpy(&v6.sin6_addr, address.Bytes(), sizeof v6.sin6_addr);
+  v6.sin6_port = htons(port);
+  return StatusOf(::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&v6), sizeof v6));
 }
 
 SysStatus Listen(const FileDescriptor& socket, int backlog) {
@@ -81,7 +117,45 @@ SysResult<std::size_t> Send(const FileDescriptor& socket, const void* data, std:
   for (;;) {
     const ssize_t sent = ::send(socket.Get(), data, length, MSG_NOSIGNAL);
     if (sent >= 0) return {static_cast<std::size_t>(sent), 0};
-    if (errno != EINTR) return {0, errno};
+    if (int error = errno; !SendAgainAfter(socket, error)) return {0, error};
+  }
+}
+
+SysResult<std::size_t> SendPieces(const FileDescriptor& socket, const SendPiece* pieces,
+                                  std::size_t count) {
+  constexpr std::size_t kMaxPieces = 4;
+  iovec vectors[kMaxPieces];
+  msghdr message{};
+  message.msg_iov = vectors;
+  message.msg_iovlen = 0;
+  for (std::size_t i = 0; i < count && i < kMaxPieces; ++i) {
+    // sendmsg only reads the buffers.
+    vectors[i].iov_base = const_cast<void*>(pieces[i].data);
+    vectors[i].iov_len = pieces[i].length;
+    ++message.msg_iovlen;
+  }
+  for (;;) {
+    const ssize_t sent = ::sendmsg(socket.Get(), &message, MSG_NOSIGNAL);
+    if (sent >= 0) return {static_cast<std::size_t>(sent), 0};
+    if (int error = errno; !SendAgainAfter(socket, error)) return {0, error};
+  }
+}
+
+SysStatus SetNotSentLowWater(const FileDescriptor& socket, int bytes) {
+  return StatusOf(
+      ::setsockopt(socket.Get(), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &bytes, sizeof bytes));
+}
+
+SysStatus WaitWritable(const FileDescriptor& socket) {
+  pollfd entry{socket.Get(), POLLOUT, 0};
+  for (;;) {
+    const int ready = ::poll(&entry, 1, static_cast<int>(kPeerCheckInterval.count()));
+    if (ready > 0) return SysStatus{};
+    if (ready == 0) {
+      if (const SysStatus peer = CheckPeerAnswers(socket); !peer.ok()) return peer;
+      continue;
+    }
+    if (errno != EINTR) return SysStatus{errno};
   }
 }
 
@@ -120,12 +194,15 @@ SysStatus WaitWritable(const FileDescriptor& socket) {
 }
 
 SysResult<std::uint16_t> LocalPort(const FileDescriptor& socket) {
-  sockaddr_in address{};
+  sockaddr_storage address{};
   socklen_t length = sizeof address;
   if (::getsockname(socket.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     return {0, errno};
   }
-  return {ntohs(address.sin_port), 0};
+  if (address.ss_family == AF_INET6) {
+    return {ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port), 0};
+  }
+  return {ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port), 0};
 }
 
 void IgnoreSigPipe() { ::signal(SIGPIPE, SIG_IGN); }

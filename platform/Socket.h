@@ -7,11 +7,15 @@
 
 #include "platform/Error.h"
 #include "platform/FileDescriptor.h"
+#include "platform/IpAddress.h"
 
 namespace zv {
 
-// A TCP/IPv4 stream socket, closed on exec.
-SysResult<FileDescriptor> CreateTcpSocket();
+// A TCP stream socket of the family, closed on exec.
+SysResult<FileDescriptor> CreateTcpSocket(IpAddress::Family family = IpAddress::Family::V4);
+
+// Lets an IPv6 socket bound to :: take IPv4 connections too (IPV6_V6ONLY off).
+SysStatus SetDualStack(const FileDescriptor& socket);
 
 // Lets a new listener take the port while connections of an earlier one wait in TIME_WAIT. A
 // port that another socket is listening on still cannot be bound.
@@ -19,6 +23,9 @@ SysStatus SetReuseAddress(const FileDescriptor& socket);
 
 // Binds to `port` on every local IPv4 address; port 0 lets the system choose.
 SysStatus BindAnyIPv4(const FileDescriptor& socket, std::uint16_t port);
+
+// Binds to `port` on `address`, which is of the socket's family; port 0 lets the system choose.
+SysStatus Bind(const FileDescriptor& socket, const IpAddress& address, std::uint16_t port);
 
 SysStatus Listen(const FileDescriptor& socket, int backlog);
 
@@ -34,7 +41,8 @@ enum class AcceptErrorKind { Transient, ResourceShortage, Fatal };
 AcceptErrorKind ClassifyAcceptError(int error);
 
 // Sends at most `length` bytes; returns how many the socket layer accepted. Blocks while the
-// peer's window is full. Interrupted calls are resumed.
+// peer's window is full, for as long as the peer answers (platform/PeerWatch.h); fails with
+// ETIMEDOUT once a watched peer is taken for gone. Interrupted calls are resumed.
 SysResult<std::size_t> Send(const FileDescriptor& socket, const void* data, std::size_t length);
 
 // Sends at most the bytes of `count` buffers, in order, with one call; returns how many the
@@ -50,7 +58,9 @@ SysResult<std::size_t> SendPieces(const FileDescriptor& socket, const SendPiece*
 // in it, and makes a blocking send wait for that too.
 SysStatus SetNotSentLowWater(const FileDescriptor& socket, int bytes);
 
-// Waits until the socket is writable, or has failed (the send that follows then fails).
+// Waits until the socket is writable, or has failed (the send that follows then fails). Looks
+// at the peer of a watched connection once per check interval, and fails with ETIMEDOUT once it
+// is taken for gone.
 SysStatus WaitWritable(const FileDescriptor& socket);
 
 // The local port a socket is bound to.

@@ -6,8 +6,10 @@ set -euo pipefail
 packages=(
   # build
   g++ cmake ninja-build pkg-config
-  # libraries the program links; CLI11 parses the options of the load client
-  libjpeg62-turbo-dev libcairo2-dev libgtk-3-dev libcli11-dev
+  # libraries the program links
+  libjpeg62-turbo-dev libcairo2-dev libgtk-3-dev
+  # the command line parser of the program and of the load client (header-only)
+  libcli11-dev
   # "Arial" resolves to Liberation Sans, which has the same metrics
   fontconfig fonts-liberation2
   # tests and benchmarks
@@ -18,6 +20,8 @@ packages=(
   # timeoverlay, for the GStreamer pipeline that scripts/perf-targets.sh compares with
   gstreamer1.0-x
   chromium
+  # network namespaces, veth pairs and packet filters for the tests of peers that vanish
+  iproute2 nftables
   # static analysis
   cppcheck clang-tidy
   # the Debian package: dpkg-shlibdeps finds the packages of the libraries the program links,

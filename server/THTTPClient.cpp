@@ -8,12 +8,13 @@
 #include "platform/Socket.h"
 #include "platform/TickCount.h"
 #include "server/AverageRate.h"
+#include "server/FrameSchedule.h"
 #include "server/WireFormat.h"
 
 namespace zv {
 
-THTTPClient::THTTPClient(UiThread& ui, FileDescriptor connection)
-    : TThreadSocket(ui, std::move(connection)) {}
+THTTPClient::THTTPClient(UiThread& ui, FileDescriptor connection, StreamOptions options)
+    : TThreadSocket(ui, std::move(connection)), options_(options) {}
 
 void THTTPClient::SendBuffer(const void* data, std::size_t length) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -91,8 +92,11 @@ void THTTPClient::Execute() {
   std::int64_t rateBytesPerSec = 0;
   // Monotonic, so that a change of the wall clock cannot distort the rate.
   const auto startTime = std::chrono::steady_clock::now();
+  // A paced stream's first frame is due at once, now that the response head has gone.
+  FrameSchedule schedule(options_.framesPerSecond, startTime);
 
   for (;;) {
+    schedule.WaitForNextFrame();
     // A failure shows in the send that follows.
     (void)WaitWritable(FSocket);
     const std::uint32_t tickMs = GetTickCount();

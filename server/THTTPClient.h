@@ -8,13 +8,14 @@
 
 #include "encoder/CardEncoder.h"
 #include "platform/TMemoryStream.h"
+#include "server/StreamOptions.h"
 #include "server/TThreadSocket.h"
 
 namespace zv {
 
 class THTTPClient : public TThreadSocket {
  public:
-  THTTPClient(UiThread& ui, FileDescriptor connection);
+  THTTPClient(UiThread& ui, FileDescriptor connection, StreamOptions options = {});
 
  protected:
   void Execute() override;
@@ -39,6 +40,8 @@ class THTTPClient : public TThreadSocket {
 
   // Sends the part head and the JPEG bytes that follow it, in as few calls as the socket takes.
   void SendPart(std::string_view head, const TMemoryStream& jpeg);
+
+  const StreamOptions options_;
 };
 
 }  // namespace zv

@@ -6,13 +6,18 @@
 #include <memory>
 #include <thread>
 
+#include "platform/PeerWatch.h"
 #include "platform/Socket.h"
 #include "server/THTTPClient.h"
 
 namespace zv {
 
 THTTPServer::THTTPServer(UiThread& ui, std::uint16_t port)
-    : TThreadSocket(ui, FileDescriptor{}), port_(port) {}
+    : THTTPServer(ui, IpAddress::AnyIPv4(), port, StreamOptions{}) {}
+
+THTTPServer::THTTPServer(UiThread& ui, const IpAddress& address, std::uint16_t port,
+                         StreamOptions options)
+    : TThreadSocket(ui, FileDescriptor{}), address_(address), port_(port), options_(options) {}
 
 THTTPServer::~THTTPServer() { Stop(); }
 
@@ -20,6 +25,11 @@ std::optional<std::uint16_t> THTTPServer::WaitUntilListening() {
   std::unique_lock lock(stateMutex_);
   stateChanged_.wait(lock, [this] { return state_ != State::Starting; });
   return listeningPort_;
+}
+
+std::optional<THTTPServer::Failure> THTTPServer::LastFailure() {
+  const std::lock_guard lock(stateMutex_);
+  return failure_;
 }
 
 void THTTPServer::Stop() {
@@ -37,8 +47,17 @@ void THTTPServer::SetState(State state, std::uint16_t port) {
   stateChanged_.notify_all();
 }
 
+void THTTPServer::Fail(const std::string& text, int error) {
+  {
+    const std::lock_guard lock(stateMutex_);
+    failure_ = Failure{text, error};
+  }
+  ReportAndStop(text);
+}
+
 void THTTPServer::StartWorker(FileDescriptor connection) {
-  TThread::StartFreeOnTerminate(std::make_unique<THTTPClient>(Ui(), std::move(connection)));
+  TThread::StartFreeOnTerminate(
+      std::make_unique<THTTPClient>(Ui(), std::move(connection), options_));
 }
 
 void THTTPServer::Execute() {
@@ -51,34 +70,42 @@ void THTTPServer::Execute() {
     }
   } const endListening{*this};
 
-  SysResult<FileDescriptor> created = CreateTcpSocket();
-  if (!created.ok()) ReportAndStop("Socket server");
+  SysResult<FileDescriptor> created = CreateTcpSocket(address_.GetFamily());
+  if (!created.ok()) Fail("Socket server", created.error);
   FSocket = std::move(created.value);
 
   // Without address reuse, a restart right after the program closed with clients connected
-  // would fail to bind while their connections wait in TIME_WAIT.
-  if (!SetReuseAddress(FSocket).ok() || !BindAnyIPv4(FSocket, port_).ok()) {
-    ReportAndStop("bind error");
+  // would fail to bind while their connections wait in TIME_WAIT. Every IPv6 address also
+  // means every IPv4 one where the system allows it; where it does not, IPv6 alone is served.
+  if (address_.GetFamily() == IpAddress::Family::V6 && address_.IsAny()) {
+    (void)SetDualStack(FSocket);
+  }
+  if (const SysStatus reuse = SetReuseAddress(FSocket); !reuse.ok()) Fail("bind error", reuse.error);
+  if (const SysStatus bound = Bind(FSocket, address_, port_); !bound.ok()) {
+    Fail("bind error", bound.error);
   }
   // The full backlog, so that clients connecting at the same moment are all queued rather
   // than left to retry their SYNs. Non-blocking, so that a connection that vanishes between
   // the wake-up and the accept cannot hold the loop.
-  if (!Listen(FSocket, SOMAXCONN).ok() || !SetNonBlocking(FSocket).ok()) {
-    ReportAndStop("listen error");
+  if (const SysStatus listening = Listen(FSocket, SOMAXCONN); !listening.ok()) {
+    Fail("listen error", listening.error);
+  }
+  if (const SysStatus nonBlocking = SetNonBlocking(FSocket); !nonBlocking.ok()) {
+    Fail("listen error", nonBlocking.error);
   }
   const SysResult<std::uint16_t> bound = LocalPort(FSocket);
   SetState(State::Listening, bound.ok() ? bound.value : port_);
 
   for (;;) {
     const SysResult<WakeEvent::Ready> ready = wake_.Wait(FSocket);
-    if (!ready.ok()) ReportAndStop("accept error");
+    if (!ready.ok()) Fail("accept error", ready.error);
     if (ready.value == WakeEvent::Ready::Woken) break;
 
     SysResult<FileDescriptor> accepted = Accept(FSocket);
     if (!accepted.ok()) {
       switch (ClassifyAcceptError(accepted.error)) {
         case AcceptErrorKind::Fatal:
-          ReportAndStop("accept error");
+          Fail("accept error", accepted.error);
         case AcceptErrorKind::ResourceShortage:
           std::this_thread::sleep_for(kAcceptBackoff);
           continue;
@@ -87,6 +114,9 @@ void THTTPServer::Execute() {
       }
     }
 
+    // If the system refuses the watch, the connection is served all the same, as it would be
+    // without one.
+    (void)WatchPeer(accepted.value, options_.peer);
     try {
       StartWorker(std::move(accepted.value));
     } catch (const std::exception&) {

@@ -1,27 +1,44 @@
-// The listener: accepts connections on every local IPv4 address and hands each to a new stream
-// worker that runs on its own.
+// The listener: accepts connections on one address (by default every local IPv4 address) and
+// hands each to a new stream worker that runs on its own.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "common/Constants.h"
+#include "platform/IpAddress.h"
 #include "platform/WakeEvent.h"
+#include "server/StreamOptions.h"
 #include "server/TThreadSocket.h"
 
 namespace zv {
 
 class THTTPServer : public TThreadSocket {
  public:
-  // Call Start to run it. Port 0 lets the system choose one (tests).
+  // Call Start to run it. Port 0 lets the system choose one (tests). Listens on every local
+  // IPv4 address.
   explicit THTTPServer(UiThread& ui, std::uint16_t port = kStreamPort);
+  // Listens on `address` (:: takes IPv4 connections too, where the system allows) and serves
+  // each connection with `options`.
+  THTTPServer(UiThread& ui, const IpAddress& address, std::uint16_t port, StreamOptions options);
   ~THTTPServer() override;
 
   // Blocks until the listener listens or has ended; returns the port it listens on, or nothing
   // if it ended before it could listen (its report has been made by then).
   std::optional<std::uint16_t> WaitUntilListening();
+
+  // Why the listener could not listen, or stopped accepting: the report it made and the system's
+  // error of the call that failed. Nothing while it runs, or once it was stopped without one.
+  struct Failure {
+    std::string report;
+    int error = 0;
+  };
+  std::optional<Failure> LastFailure();
+
+  [[nodiscard]] const IpAddress& Address() const { return address_; }
 
   // Requests a stop, wakes the listener and waits for its thread. Workers already running go
   // on. A stop makes no report.
@@ -37,13 +54,18 @@ class THTTPServer : public TThreadSocket {
  private:
   enum class State { Starting, Listening, Ended };
   void SetState(State state, std::uint16_t port = 0);
+  // Keeps `error` as the reason, then reports `text` and ends the listener.
+  [[noreturn]] void Fail(const std::string& text, int error);
 
+  const IpAddress address_;
   const std::uint16_t port_;
+  const StreamOptions options_;
   WakeEvent wake_;
   std::mutex stateMutex_;
   std::condition_variable stateChanged_;
   State state_ = State::Starting;
   std::optional<std::uint16_t> listeningPort_;
+  std::optional<Failure> failure_;
 };
 
 }  // namespace zv

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "common/Constants.h"
 #include "platform/Socket.h"
 #include "tests/support/Loopback.h"
+#include "tests/support/Process.h"
 #include "tests/support/TestListener.h"
 #include "tests/window/AddressLine.h"
 #include "tests/window/BackgroundProcess.h"
@@ -30,7 +32,8 @@
 namespace zv::test {
 namespace {
 
-constexpr const char* kCaption = "Zembroview 8082";
+// The window names the port it listens on; the tests let the system choose it.
+std::string Caption(std::uint16_t port) { return "Zembroview " + std::to_string(port); }
 constexpr int kLeft = 514;
 constexpr int kTop = 248;
 constexpr int kClientWidth = 355;
@@ -115,8 +118,9 @@ class WindowTest : public ::testing::Test {
   }
 
   // Starts the program on `port` on the test's display, with the stand-in opener first on its
-  // PATH and the box reporter loaded into GTK. False if it could not be started.
-  [[nodiscard]] bool StartApp(std::uint16_t port) {
+  // PATH and the box reporter loaded into GTK; `extra` options follow --port. False if it could
+  // not be started.
+  [[nodiscard]] bool StartApp(std::uint16_t port, const std::vector<std::string>& extra = {}) {
     ChildEnvironment environment;
     environment.Set("DISPLAY", xvfb_.DisplayName());
     environment.Unset("WAYLAND_DISPLAY");
@@ -126,8 +130,9 @@ class WindowTest : public ::testing::Test {
     // No accessibility bus and no settings daemon run here; without these GTK looks for them.
     environment.Set("NO_AT_BRIDGE", "1");
     environment.Set("GSETTINGS_BACKEND", "memory");
-    app_ = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{ZV_WINDOW_TEST_APP, std::to_string(port)}, environment.Entries());
+    std::vector<std::string> argv{ZV_WINDOW_TEST_APP, "--port", std::to_string(port)};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    app_ = std::make_unique<BackgroundProcess>(argv, environment.Entries());
     return app_->Started();
   }
 
@@ -185,8 +190,10 @@ class WindowTest : public ::testing::Test {
 
 TEST_F(WindowTest, AppearsAtItsPlaceWithAFixedSizeAndCanOnlyBeMovedAndClosed) {
   ASSERT_TRUE(StartApp(0));
-  const std::optional<XWindowId> window = WaitForShown(kCaption);
-  ASSERT_TRUE(window.has_value()) << "no window captioned " << kCaption;
+  const std::uint16_t port = ListeningPort();
+  ASSERT_NE(port, 0) << "no address line";
+  const std::optional<XWindowId> window = WaitForShown(Caption(port));
+  ASSERT_TRUE(window.has_value()) << "no window captioned " << Caption(port);
 
   const std::optional<XWindowGeometry> geometry = probe_->Geometry(*window);
   ASSERT_TRUE(geometry.has_value());
@@ -218,7 +225,9 @@ TEST_F(WindowTest, AppearsAtItsPlaceWithAFixedSizeAndCanOnlyBeMovedAndClosed) {
 
 TEST_F(WindowTest, AClickOnTheAddressOpensItAndAClickBesideItDoesNot) {
   ASSERT_TRUE(StartApp(0));
-  const std::optional<XWindowId> window = WaitForShown(kCaption);
+  const std::uint16_t port = ListeningPort();
+  ASSERT_NE(port, 0) << "no address line";
+  const std::optional<XWindowId> window = WaitForShown(Caption(port));
   ASSERT_TRUE(window.has_value());
   const std::optional<XPixelBox> link = LinkText(*window);
   ASSERT_TRUE(link.has_value()) << "the link was not drawn";
@@ -257,8 +266,10 @@ TEST_F(WindowTest, AClickOnTheAddressOpensItAndAClickBesideItDoesNot) {
     if (point.opens) ++expectedRuns;
   }
   ASSERT_TRUE(Settle(*window));
-  EXPECT_EQ(opener_.Runs(), std::vector<std::string>(
-                                expectedRuns, StandInOpener::RunWith(std::string(kStreamAddress))));
+  // The link is the address of the port the system chose.
+  EXPECT_EQ(opener_.Runs(),
+            std::vector<std::string>(expectedRuns, StandInOpener::RunWith(
+                                                       "http://127.0.0.1:" + std::to_string(port))));
 }
 
 TEST_F(WindowTest, APortAlreadyTakenShowsABindErrorBoxAndTheWindowStays) {
@@ -268,7 +279,8 @@ TEST_F(WindowTest, APortAlreadyTakenShowsABindErrorBoxAndTheWindowStays) {
   const std::uint16_t port = taken.Port();
 
   ASSERT_TRUE(StartApp(port));
-  const std::optional<XWindowId> window = WaitForShown(kCaption);
+  // It names the port it was given, although it could not take it.
+  const std::optional<XWindowId> window = WaitForShown(Caption(port));
   ASSERT_TRUE(window.has_value()) << "no main window";
   const std::string title = ApplicationTitle(ZV_WINDOW_TEST_APP);
   const std::optional<XWindowId> box = WaitForShown(title);
@@ -296,7 +308,7 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProcessAndEveryStream) {
   ASSERT_TRUE(StartApp(0));
   const std::uint16_t port = ListeningPort();
   ASSERT_NE(port, 0) << "no address line";
-  const std::optional<XWindowId> window = WaitForShown(kCaption);
+  const std::optional<XWindowId> window = WaitForShown(Caption(port));
   ASSERT_TRUE(window.has_value());
 
   LoopbackClient first(port);
@@ -319,7 +331,9 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProcessAndEveryStream) {
 
 TEST_F(WindowTest, ShowsTheTestCardIconThatIsInstalled) {
   ASSERT_TRUE(StartApp(0));
-  const std::optional<XWindowId> window = WaitForShown(kCaption);
+  const std::uint16_t port = ListeningPort();
+  ASSERT_NE(port, 0) << "no address line";
+  const std::optional<XWindowId> window = WaitForShown(Caption(port));
   ASSERT_TRUE(window.has_value());
   std::vector<long> items;
   WaitUntil([&] { return !(items = probe_->Cardinals(*window, "_NET_WM_ICON")).empty(); },
@@ -349,7 +363,9 @@ TEST_F(WindowTest, ShowsTheTestCardIconThatIsInstalled) {
 
 TEST_F(WindowTest, TheAddressOpensOnlyWhenPressedAndReleasedOnIt) {
   ASSERT_TRUE(StartApp(0));
-  const std::optional<XWindowId> window = WaitForShown(kCaption);
+  const std::uint16_t port = ListeningPort();
+  ASSERT_NE(port, 0) << "no address line";
+  const std::optional<XWindowId> window = WaitForShown(Caption(port));
   ASSERT_TRUE(window.has_value());
   const std::optional<XPixelBox> link = LinkText(*window);
   ASSERT_TRUE(link.has_value()) << "the link was not drawn";
@@ -390,8 +406,40 @@ TEST_F(WindowTest, TheAddressOpensOnlyWhenPressedAndReleasedOnIt) {
     if (gesture.opens) ++expectedRuns;
     EXPECT_EQ(opener_.Runs(),
               std::vector<std::string>(expectedRuns,
-                                       StandInOpener::RunWith(std::string(kStreamAddress))));
+                                       StandInOpener::RunWith("http://127.0.0.1:" + std::to_string(port))));
   }
+}
+
+
+// The stop a service manager or a terminal asks for is the program's normal end.
+TEST_F(WindowTest, TerminationSignalsEndTheProgramWithStatusZero) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    ASSERT_TRUE(StartApp(0));
+    const std::uint16_t port = ListeningPort();
+    ASSERT_NE(port, 0) << "no address line";
+    ASSERT_TRUE(WaitForShown(Caption(port)).has_value());
+    const std::optional<int> status = app_->Stop(signal, kEventTimeout);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status)) << "wait status " << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+  }
+}
+
+// With --headless the display is not used even though it is there: a port already taken is
+// then reported on standard error and ends the program, instead of showing a box.
+TEST_F(WindowTest, WithHeadlessTheDisplayIsNotUsed) {
+  const TestListener taken;
+  ASSERT_TRUE(taken.Listening());
+  const ProcessResult run =
+      RunProcess({"env", "DISPLAY=" + xvfb_.DisplayName(), "GTK_MODULES=" ZV_BOX_REPORT_MODULE,
+                  ZV_WINDOW_TEST_APP, "--headless", "--port", std::to_string(taken.Port())},
+                 kStartTimeout);
+  ASSERT_TRUE(run.started);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.err.starts_with("bind error\n")) << run.err;
+  EXPECT_EQ(run.out, "") << "no box may be reported";
 }
 
 }  // namespace

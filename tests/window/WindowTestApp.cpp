@@ -1,23 +1,7 @@
-// The program under test on a port of the test's choosing: the same entry as zembroview, so
-// that the window, the listener and the fallback without a display are the real ones. The
-// window still names port 8082; port 0 lets the system choose, and the program prints the port
-// it listens on.
-#include <charconv>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
+// The program under test: the same entry as zembroview, so that the command line, the window,
+// the listener and the fallback without a display are the real ones. Its own file name gives its
+// message boxes a caption of their own. Tests pass --port 0, and the program prints the port the
+// system chose.
 #include "app/Application.h"
 
-int main(int argc, char** argv) {
-  std::uint16_t port = 0;
-  const char* text = argc > 1 ? argv[1] : "";
-  const char* end = text + std::strlen(text);
-  const auto [next, error] = std::from_chars(text, end, port);
-  if (error != std::errc() || next != end || next == text) {
-    std::fprintf(stderr, "usage: %s PORT\n", argc > 0 ? argv[0] : "ZvWindowTestApp");
-    return EXIT_FAILURE;
-  }
-  return zv::RunApplication(argc, argv, port);
-}
+int main(int argc, char** argv) { return zv::RunApplication(argc, argv); }

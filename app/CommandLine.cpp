@@ -1,0 +1,176 @@
+#include "app/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <memory>
+
+namespace zv {
+namespace {
+
+constexpr const char* kDescription =
+    "Serves an endless motion-JPEG stream of an animated test card over HTTP, as a\n"
+    "network camera would, and shows a small window with its address where there is\n"
+    "a display.";
+
+constexpr const char* kFooter =
+    "\nWith no option, the stream is on port 8082 of every IPv4 address of the machine,\n"
+    "at http://127.0.0.1:8082 from the machine itself. SIGINT or SIGTERM end the\n"
+    "program with status 0.";
+
+// The help in the order GNU programs give it: the usage line first, then what the program does.
+class HelpLayout : public CLI::Formatter {
+ public:
+  std::string make_help(const CLI::App* app, std::string name,
+                        CLI::AppFormatMode mode) const override {
+    return make_usage(app, std::move(name)) + "\n" + make_description(app) +
+           make_groups(app, mode) + make_footer(app);
+  }
+};
+
+// Each check returns an empty text for a good value, or what is wrong with it.
+std::string PortProblem(const std::string& text) {
+  unsigned long value = 0;
+  const char* end = text.data() + text.size();
+  const auto [next, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || next != end || value > 65535) {
+    return "'" + text + "' is not a port number (0 to 65535)";
+  }
+  return {};
+}
+
+std::string AddressProblem(const std::string& text) {
+  if (IpAddress::Parse(text)) return {};
+  return "'" + text + "' is not an IPv4 or IPv6 address (e.g. 127.0.0.1, ::1 or ::)";
+}
+
+// Plain decimal notation only: digits with at most one point. Signs, exponents, "inf" and
+// "nan" are refused before any conversion.
+std::optional<double> ParseRate(const std::string& text) {
+  const bool plain = std::count(text.begin(), text.end(), '.') <= 1 &&
+                     std::any_of(text.begin(), text.end(), [](char c) { return c != '.'; }) &&
+                     std::all_of(text.begin(), text.end(),
+                                 [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+  if (!plain) return std::nullopt;
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [next, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+  if (error != std::errc() || next != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::string RateProblem(const std::string& text) {
+  const std::optional<double> rate = ParseRate(text);
+  if (!rate) return "'" + text + "' is not a number of frames per second (e.g. 25 or 29.97)";
+  if (*rate < kMinFramesPerSecond) {
+    return "'" + text + "' is below the least rate, 0.001 (one frame every 1000 s)";
+  }
+  return {};
+}
+
+CLI::Validator Check(std::string (*problem)(const std::string&)) {
+  return CLI::Validator([problem](const std::string& text) { return problem(text); }, "");
+}
+
+// The option an ArgumentMismatch names at the start of its message ("--port: ...").
+std::string OptionOf(const std::string& message) { return message.substr(0, message.find(':')); }
+
+CommandLineResult Refuse(std::string_view programName, const std::string& problem) {
+  CommandLineResult result;
+  result.exitStatus = kUsageExitStatus;
+  const std::string name(programName);
+  result.err = name + ": " + problem + "\nTry '" + name + " --help' for more information.\n";
+  return result;
+}
+
+}  // namespace
+
+CommandLineResult ParseCommandLine(std::string_view programName,
+                                   const std::vector<std::string>& arguments) {
+  CLI::App app(kDescription, std::string(programName));
+  app.formatter(std::make_shared<HelpLayout>());
+  // The descriptions are wrapped by hand to fit 80 columns after this one.
+  app.get_formatter()->column_width(17);
+  app.footer(kFooter);
+  // Arguments it does not know are left over rather than thrown, so that the message can say
+  // which kind they are.
+  app.allow_extras();
+  app.set_version_flag("--version", std::string(programName) + " " + ZV_VERSION,
+                       "Print the version and exit");
+
+  std::string port;
+  std::string address;
+  std::string rate;
+  bool headless = false;
+  // A repeated option takes its last value, as GNU programs do.
+  const auto last = CLI::MultiOptionPolicy::TakeLast;
+  app.add_option("--port", port,
+                 "TCP port to listen on (default: 8082); 0 lets the system\n"
+                 "choose one, which the address line and the window show")
+      ->type_name("N")
+      ->multi_option_policy(last)
+      ->check(Check(PortProblem));
+  app.add_option("--listen", address,
+                 "IPv4 or IPv6 address to listen on (default: every IPv4\n"
+                 "address); 127.0.0.1 or ::1 keep the stream on this machine,\n"
+                 ":: serves every IPv6 address and, where the system allows,\n"
+                 "every IPv4 one")
+      ->type_name("ADDR")
+      ->multi_option_policy(last)
+      ->check(Check(AddressProblem));
+  app.add_option("--fps", rate,
+                 "At most R frames per second to each client, e.g. 25 or\n"
+                 "29.97, from 0.001 up (default: as fast as the client reads);\n"
+                 "frames are due at fixed times from the connection's start,\n"
+                 "and a slower client gets them as fast as it reads")
+      ->type_name("R")
+      ->multi_option_policy(last)
+      ->check(Check(RateProblem));
+  app.add_flag("--headless", headless, "No window, even where there is a display");
+
+  const std::string name(programName);
+  std::vector<const char*> argv{name.c_str()};
+  for (const std::string& argument : arguments) {
+    // CLI11 would take "--headless=no" as a value for the flag; a GNU flag takes none.
+    if (argument.starts_with("--headless=")) {
+      return Refuse(programName, "option '--headless' takes no value");
+    }
+    argv.push_back(argument.c_str());
+  }
+
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::CallForHelp&) {
+    CommandLineResult result;
+    result.out = app.help();
+    return result;
+  } catch (const CLI::CallForVersion& version) {
+    CommandLineResult result;
+    result.out = std::string(version.what()) + "\n";
+    return result;
+  } catch (const CLI::ArgumentMismatch& error) {
+    return Refuse(programName, "option '" + OptionOf(error.what()) + "' needs a value");
+  } catch (const CLI::ParseError& error) {
+    return Refuse(programName, error.what());
+  }
+
+  for (const std::string& extra : app.remaining()) {
+    // "--" only marks the end of the options; what follows it is an argument.
+    if (extra == "--") continue;
+    return Refuse(programName, extra.starts_with('-') ? "unrecognized option '" + extra + "'"
+                                                      : "unexpected argument '" + extra + "'");
+  }
+
+  ProgramSettings settings;
+  if (!port.empty()) settings.port = static_cast<std::uint16_t>(std::stoul(port));
+  if (!address.empty()) settings.address = *IpAddress::Parse(address);
+  if (!rate.empty()) settings.stream.framesPerSecond = ParseRate(rate);
+  if (headless) settings.window = WindowChoice::Never;
+  CommandLineResult result;
+  result.settings = settings;
+  return result;
+}
+
+}  // namespace zv

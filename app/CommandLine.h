@@ -1,0 +1,48 @@
+// The program's options: --port, --listen, --fps, --headless, --help and --version, parsed with
+// CLI11 into the settings the program runs with, or into what to print and the status to end
+// with. Nothing here prints or ends anything itself.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/Constants.h"
+#include "platform/IpAddress.h"
+#include "server/StreamOptions.h"
+
+namespace zv {
+
+enum class WindowChoice { WhereThereIsADisplay, Never };
+
+struct ProgramSettings {
+  IpAddress address = IpAddress::AnyIPv4();
+  std::uint16_t port = kStreamPort;
+  StreamOptions stream;
+  WindowChoice window = WindowChoice::WhereThereIsADisplay;
+};
+
+struct CommandLineResult {
+  // The settings to run with; nothing when the program is to end at once, after printing `out`
+  // on standard output and `err` on standard error, with `exitStatus`.
+  std::optional<ProgramSettings> settings;
+  int exitStatus = 0;
+  std::string out;
+  std::string err;
+};
+
+// The status for a command line the program cannot run with, as GNU programs use it.
+inline constexpr int kUsageExitStatus = 2;
+
+// The least rate --fps takes: a frame every 1000 s. Slower is not a stream any more, and would
+// put the frames' due times beyond what the clock can count.
+inline constexpr double kMinFramesPerSecond = 0.001;
+
+// `programName` names the program in the help and the error messages; `arguments` are those
+// after the program's own name.
+CommandLineResult ParseCommandLine(std::string_view programName,
+                                   const std::vector<std::string>& arguments);
+
+}  // namespace zv

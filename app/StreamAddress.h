@@ -1,0 +1,26 @@
+// What the program tells about where it serves: the stream's URL, the line on standard output
+// once it listens, and the line that explains a failed start without a display.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/IpAddress.h"
+
+namespace zv {
+
+// The URL a client on this machine opens for a listener on `address` and `port`: a listener on
+// every address of a family is reached at its loopback address (127.0.0.1 or ::1), any other at
+// its own; IPv6 addresses go in brackets.
+std::string StreamUrl(const IpAddress& address, std::uint16_t port);
+
+// "Zembroview IP sur le port 8082: http://127.0.0.1:8082", without the newline.
+std::string AddressLine(const IpAddress& address, std::uint16_t port);
+
+// Why the listener could not serve on `address` and `port`, with the system's reason for
+// `error`, and what to try instead; prefixed with the program's name, without the newline.
+std::string CannotServeLine(std::string_view programName, const IpAddress& address,
+                            std::uint16_t port, int error);
+
+}  // namespace zv

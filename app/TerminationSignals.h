@@ -1,0 +1,10 @@
+#pragma once
+
+namespace zv {
+
+// Makes SIGINT and SIGTERM end the process at once with status 0, as closing the window does:
+// they are how a terminal, a service manager or a test asks the program to stop, and stopping is
+// its normal end. Every line the program prints is flushed when printed, so nothing is lost.
+void EndOnTerminationSignals();
+
+}  // namespace zv

@@ -1,0 +1,18 @@
+// What the listener and each of its stream workers are told by the command line. Set before the
+// listener starts and never changed after, so that every thread may read its own copy freely.
+#pragma once
+
+#include <optional>
+
+#include "platform/PeerWatch.h"
+
+namespace zv {
+
+struct StreamOptions {
+  // At most this many frames per second to each connection; nothing: as fast as it reads.
+  std::optional<double> framesPerSecond;
+  // When a connection whose peer has fallen silent is given up.
+  PeerTimeouts peer;
+};
+
+}  // namespace zv
