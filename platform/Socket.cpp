@@ -159,40 +159,6 @@ SysStatus WaitWritable(const FileDescriptor& socket) {
   }
 }
 
-SysResult<std::size_t> SendPieces(const FileDescriptor& socket, const SendPiece* pieces,
-                                  std::size_t count) {
-  constexpr std::size_t kMaxPieces = 4;
-  iovec vectors[kMaxPieces];
-  msghdr message{};
-  message.msg_iov = vectors;
-  message.msg_iovlen = 0;
-  for (std::size_t i = 0; i < count && i < kMaxPieces; ++i) {
-    // sendmsg only reads the buffers.
-    vectors[i].iov_base = const_cast<void*>(pieces[i].data);
-    vectors[i].iov_len = pieces[i].length;
-    ++message.msg_iovlen;
-  }
-  for (;;) {
-    const ssize_t sent = ::sendmsg(socket.Get(), &message, MSG_NOSIGNAL);
-    if (sent >= 0) return {static_cast<std::size_t>(sent), 0};
-    if (errno != EINTR) return {0, errno};
-  }
-}
-
-SysStatus SetNotSentLowWater(const FileDescriptor& socket, int bytes) {
-  return StatusOf(
-      ::setsockopt(socket.Get(), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &bytes, sizeof bytes));
-}
-
-SysStatus WaitWritable(const FileDescriptor& socket) {
-  pollfd entry{socket.Get(), POLLOUT, 0};
-  for (;;) {
-    const int ready = ::poll(&entry, 1, -1);
-    if (ready >= 0) return SysStatus{};
-    if (errno != EINTR) return SysStatus{errno};
-  }
-}
-
 SysResult<std::uint16_t> LocalPort(const FileDescriptor& socket) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
