@@ -120,16 +120,38 @@ void BM_PartHead(benchmark::State& state) {
 }
 BENCHMARK(BM_PartHead);
 
+// A loopback connection whose far end a thread reads and throws away as fast as it can, until
+// the connection is shut down.
+class DrainedConnection {
+ public:
+  DrainedConnection()
+      : reader_(listener_.Port()),
+        connection_(Accept(listener_.Socket()).value),
+        drain_([this] {
+          char chunk[1 << 16];
+          while (::recv(reader_.Socket().Get(), chunk, sizeof chunk, 0) > 0) {
+          }
+        }) {}
+  ~DrainedConnection() {
+    ::shutdown(connection_.Get(), SHUT_RDWR);
+    drain_.join();
+  }
+  DrainedConnection(const DrainedConnection&) = delete;
+  DrainedConnection& operator=(const DrainedConnection&) = delete;
+
+  [[nodiscard]] const FileDescriptor& Connection() const { return connection_; }
+
+ private:
+  const test::TestListener listener_;
+  test::LoopbackClient reader_;
+  FileDescriptor connection_;
+  std::thread drain_;
+};
+
 // Draw, assign, compress and the two sends, into a loopback connection drained by a thread.
 void BM_WholeFrame(benchmark::State& state) {
-  const test::TestListener listener;
-  test::LoopbackClient reader(listener.Port());
-  FileDescriptor connection = Accept(listener.Socket()).value;
-  std::thread drain([&] {
-    char chunk[1 << 16];
-    while (::recv(reader.Socket().Get(), chunk, sizeof chunk, 0) > 0) {
-    }
-  });
+  DrainedConnection drained;
+  const FileDescriptor& connection = drained.Connection();
 
   TBitmap bitmap(kFrameWidthPx, kFrameHeightPx);
   bitmap.Canvas().SetFont(kCardFontFamily, kCardFontEmPx);
@@ -157,22 +179,14 @@ void BM_WholeFrame(benchmark::State& state) {
     tick += 17;
     ++frame;
   }
-  ::shutdown(connection.Get(), SHUT_RDWR);
-  drain.join();
 }
 BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMicrosecond);
 
 // The incremental encoder and the part sent with one call, as the worker does, a fast reader's
 // clock step of 1 ms at most, into a loopback connection drained by a thread.
 void BM_WholeFrameIncremental(benchmark::State& state) {
-  const test::TestListener listener;
-  test::LoopbackClient reader(listener.Port());
-  FileDescriptor connection = Accept(listener.Socket()).value;
-  std::thread drain([&] {
-    char chunk[1 << 16];
-    while (::recv(reader.Socket().Get(), chunk, sizeof chunk, 0) > 0) {
-    }
-  });
+  DrainedConnection drained;
+  const FileDescriptor& connection = drained.Connection();
   CardEncoder card;
   TMemoryStream stream;
   std::uint32_t tick = 123456;
@@ -192,8 +206,6 @@ void BM_WholeFrameIncremental(benchmark::State& state) {
     tick += frame % 8 == 0 ? 1 : 0;
     ++frame;
   }
-  ::shutdown(connection.Get(), SHUT_RDWR);
-  drain.join();
 }
 BENCHMARK(BM_WholeFrameIncremental)->Unit(benchmark::kMicrosecond);
 

@@ -157,6 +157,20 @@ class WindowTest : public ::testing::Test {
     return line ? PortOfAddressLine(*line).value_or(0) : 0;
   }
 
+  // The program started on a port the system chooses, its window shown: the port, or 0 and no
+  // window if either did not come.
+  struct Shown {
+    std::uint16_t port = 0;
+    std::optional<XWindowId> window;
+  };
+  Shown StartAndShow() {
+    Shown shown;
+    if (!StartApp(0)) return shown;
+    shown.port = ListeningPort();
+    if (shown.port != 0) shown.window = WaitForShown(Caption(shown.port));
+    return shown;
+  }
+
   // The box around the link's drawn text, once the window has been drawn.
   std::optional<XPixelBox> LinkText(XWindowId window) {
     std::optional<XPixelBox> box;
@@ -189,10 +203,10 @@ class WindowTest : public ::testing::Test {
 };
 
 TEST_F(WindowTest, AppearsAtItsPlaceWithAFixedSizeAndCanOnlyBeMovedAndClosed) {
-  ASSERT_TRUE(StartApp(0));
-  const std::uint16_t port = ListeningPort();
+  const Shown shown = StartAndShow();
+  const std::uint16_t port = shown.port;
+  const std::optional<XWindowId>& window = shown.window;
   ASSERT_NE(port, 0) << "no address line";
-  const std::optional<XWindowId> window = WaitForShown(Caption(port));
   ASSERT_TRUE(window.has_value()) << "no window captioned " << Caption(port);
 
   const std::optional<XWindowGeometry> geometry = probe_->Geometry(*window);
@@ -224,11 +238,11 @@ TEST_F(WindowTest, AppearsAtItsPlaceWithAFixedSizeAndCanOnlyBeMovedAndClosed) {
 }
 
 TEST_F(WindowTest, AClickOnTheAddressOpensItAndAClickBesideItDoesNot) {
-  ASSERT_TRUE(StartApp(0));
-  const std::uint16_t port = ListeningPort();
+  const Shown shown = StartAndShow();
+  const std::uint16_t port = shown.port;
+  const std::optional<XWindowId>& window = shown.window;
   ASSERT_NE(port, 0) << "no address line";
-  const std::optional<XWindowId> window = WaitForShown(Caption(port));
-  ASSERT_TRUE(window.has_value());
+  ASSERT_TRUE(window.has_value()) << "no window captioned " << Caption(port);
   const std::optional<XPixelBox> link = LinkText(*window);
   ASSERT_TRUE(link.has_value()) << "the link was not drawn";
   // The text starts where the label does, and is one line of a few dozen characters.
@@ -305,11 +319,11 @@ TEST_F(WindowTest, APortAlreadyTakenShowsABindErrorBoxAndTheWindowStays) {
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheProcessAndEveryStream) {
-  ASSERT_TRUE(StartApp(0));
-  const std::uint16_t port = ListeningPort();
+  const Shown shown = StartAndShow();
+  const std::uint16_t port = shown.port;
+  const std::optional<XWindowId>& window = shown.window;
   ASSERT_NE(port, 0) << "no address line";
-  const std::optional<XWindowId> window = WaitForShown(Caption(port));
-  ASSERT_TRUE(window.has_value());
+  ASSERT_TRUE(window.has_value()) << "no window captioned " << Caption(port);
 
   LoopbackClient first(port);
   LoopbackClient second(port);
@@ -330,11 +344,11 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProcessAndEveryStream) {
 }
 
 TEST_F(WindowTest, ShowsTheTestCardIconThatIsInstalled) {
-  ASSERT_TRUE(StartApp(0));
-  const std::uint16_t port = ListeningPort();
+  const Shown shown = StartAndShow();
+  const std::uint16_t port = shown.port;
+  const std::optional<XWindowId>& window = shown.window;
   ASSERT_NE(port, 0) << "no address line";
-  const std::optional<XWindowId> window = WaitForShown(Caption(port));
-  ASSERT_TRUE(window.has_value());
+  ASSERT_TRUE(window.has_value()) << "no window captioned " << Caption(port);
   std::vector<long> items;
   WaitUntil([&] { return !(items = probe_->Cardinals(*window, "_NET_WM_ICON")).empty(); },
             kEventTimeout);
@@ -362,11 +376,11 @@ TEST_F(WindowTest, ShowsTheTestCardIconThatIsInstalled) {
 }
 
 TEST_F(WindowTest, TheAddressOpensOnlyWhenPressedAndReleasedOnIt) {
-  ASSERT_TRUE(StartApp(0));
-  const std::uint16_t port = ListeningPort();
+  const Shown shown = StartAndShow();
+  const std::uint16_t port = shown.port;
+  const std::optional<XWindowId>& window = shown.window;
   ASSERT_NE(port, 0) << "no address line";
-  const std::optional<XWindowId> window = WaitForShown(Caption(port));
-  ASSERT_TRUE(window.has_value());
+  ASSERT_TRUE(window.has_value()) << "no window captioned " << Caption(port);
   const std::optional<XPixelBox> link = LinkText(*window);
   ASSERT_TRUE(link.has_value()) << "the link was not drawn";
 
