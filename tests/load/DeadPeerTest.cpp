@@ -200,9 +200,10 @@ TEST_F(DeadPeerTest, AStalledClientThatThenVanishesHasItsWorkerEnded) {
   const auto ended = WorkerEndsAfter(cut);
   ASSERT_TRUE(ended.has_value()) << "the worker still runs " << kGiveUp.count()
                                  << " s after its stalled client vanished";
+  // The silence counts from the last probe it answered, which may be a while before the cut;
+  // so there is no lower bound here.
   std::printf("worker ended %.1f s after its stalled client vanished\n",
               static_cast<double>(ended->count()) / 1000);
-  EXPECT_GE(*ended, kSilence - std::chrono::milliseconds(500));
 }
 
 // A paced stream sends little and waits between frames; a client that vanishes there is given
