@@ -104,8 +104,9 @@ int RunApplication(int argc, char** argv) {
   if (!listening) {
     // The report is on standard error already; this says where, why and what to try.
     if (const auto failure = server.LastFailure()) {
-      std::fprintf(stderr, "%s\n",
-                   CannotServeLine(program, settings.address, settings.port, failure->error).c_str());
+      std::fprintf(
+          stderr, "%s\n",
+          CannotServeLine(program, settings.address, settings.port, failure->error).c_str());
     }
     return EXIT_FAILURE;
   }

@@ -46,9 +46,8 @@ std::string AddressLine(const IpAddress& address, std::uint16_t port) {
 
 std::string CannotServeLine(std::string_view programName, const IpAddress& address,
                             std::uint16_t port, int error) {
-  return std::string(programName) + ": cannot serve on address " + address.ToString() +
-         ", port " + std::to_string(port) + ": " + SysStatus{error}.Message() + "; " +
-         Advice(error);
+  return std::string(programName) + ": cannot serve on address " + address.ToString() + ", port " +
+         std::to_string(port) + ": " + SysStatus{error}.Message() + "; " + Advice(error);
 }
 
 }  // namespace zv

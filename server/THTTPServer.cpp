@@ -80,7 +80,8 @@ void THTTPServer::Execute() {
   if (address_.GetFamily() == IpAddress::Family::V6 && address_.IsAny()) {
     (void)SetDualStack(FSocket);
   }
-  if (const SysStatus reuse = SetReuseAddress(FSocket); !reuse.ok()) Fail("bind error", reuse.error);
+  if (const SysStatus reuse = SetReuseAddress(FSocket); !reuse.ok())
+    Fail("bind error", reuse.error);
   if (const SysStatus bound = Bind(FSocket, address_, port_); !bound.ok()) {
     Fail("bind error", bound.error);
   }

@@ -3,8 +3,8 @@
 // client sits in a network namespace of its own, joined to the server's by a veth pair; cutting
 // its traffic with a packet filter makes it vanish for real. The peer limits are made short
 // here (3 s of silence), so that the tests take seconds; the program's own are a minute.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -102,8 +102,8 @@ class DeadPeerTest : public ::testing::Test {
     options.framesPerSecond = framesPerSecond;
     // The listener is started on the server side, so that it listens there.
     ASSERT_TRUE(wire_->RunInside(Side::Server, [&] {
-      server_ = std::make_unique<THTTPServer>(ui_, *IpAddress::Parse(NetworkNamespaces::kServerAddress),
-                                              0, options);
+      server_ = std::make_unique<THTTPServer>(
+          ui_, *IpAddress::Parse(NetworkNamespaces::kServerAddress), 0, options);
       server_->Start();
     }));
     port_ = server_->WaitUntilListening().value_or(0);
@@ -130,7 +130,7 @@ class DeadPeerTest : public ::testing::Test {
   // How long after `from` the client's worker ended, and closed its end of the connection;
   // nothing if it still ran after kGiveUp. The client's own end, in this process too, stays
   // open.
-  std::optional<std::chrono::milliseconds> WorkerEndsAfter(Clock::time_point from) {
+  std::optional<std::chrono::milliseconds> WorkerEndsAfter(Clock::time_point from) const {
     const bool ended = WaitUntil(
         [&] {
           return CountThreads() == threadsBefore_ &&
@@ -200,9 +200,10 @@ TEST_F(DeadPeerTest, AStalledClientThatThenVanishesHasItsWorkerEnded) {
   const auto ended = WorkerEndsAfter(cut);
   ASSERT_TRUE(ended.has_value()) << "the worker still runs " << kGiveUp.count()
                                  << " s after its stalled client vanished";
+  // The silence counts from the last probe it answered, which may be a while before the cut;
+  // so there is no lower bound here.
   std::printf("worker ended %.1f s after its stalled client vanished\n",
               static_cast<double>(ended->count()) / 1000);
-  EXPECT_GE(*ended, kSilence - std::chrono::milliseconds(500));
 }
 
 // A paced stream sends little and waits between frames; a client that vanishes there is given

@@ -28,8 +28,8 @@ NetworkNamespaces::NetworkNamespaces() {
   // Interface names are at most 15 characters; these are at most 10.
   const std::string serverLink = server_;
   const std::string clientLink = client_;
-  if (!Ip({"link", "add", serverLink, "netns", server_, "type", "veth", "peer", "name",
-           clientLink, "netns", client_}) ||
+  if (!Ip({"link", "add", serverLink, "netns", server_, "type", "veth", "peer", "name", clientLink,
+           "netns", client_}) ||
       !Ip({"-n", server_, "address", "add", std::string(kServerAddress) + "/30", "dev",
            serverLink}) ||
       !Ip({"-n", client_, "address", "add", "10.200.0.2/30", "dev", clientLink}) ||
@@ -74,12 +74,13 @@ bool NetworkNamespaces::RunInside(Side side, const std::function<void()>& work) 
 }
 
 bool NetworkNamespaces::CutTraffic(Side side) const {
-  const ProcessResult run = RunProcess(
-      {"ip", "netns", "exec", Name(side), "nft",
-       "add table inet zvcut; "
-       "add chain inet zvcut in { type filter hook input priority 0 ; policy drop ; }; "
-       "add chain inet zvcut out { type filter hook output priority 0 ; policy drop ; }"},
-      kCommandTimeout);
+  // One nft command line: a table whose two chains drop everything coming in and going out.
+  const std::string rules =
+      "add table inet zvcut; "
+      "add chain inet zvcut in { type filter hook input priority 0 ; policy drop ; }; "
+      "add chain inet zvcut out { type filter hook output priority 0 ; policy drop ; }";
+  const ProcessResult run =
+      RunProcess({"ip", "netns", "exec", Name(side), "nft", rules}, kCommandTimeout);
   return run.started && run.exitCode == 0;
 }
 

@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{{"--fps", ".5"}, "0.0.0.0", 8082, 0.5, kAuto},
         Accepted{{"--fps", "0.001"}, "0.0.0.0", 8082, 0.001, kAuto},
         Accepted{{"--headless"}, "0.0.0.0", 8082, kUnpaced, kNever},
-        Accepted{{"--headless", "--fps=12.5", "--listen", "::1", "--port", "0"}, "::1", 0, 12.5,
-                 kNever},
+        Accepted{
+            {"--headless", "--fps=12.5", "--listen", "::1", "--port", "0"}, "::1", 0, 12.5, kNever},
         // "--" ends the options; nothing follows it here.
         Accepted{{"--port", "9", "--"}, "0.0.0.0", 9, kUnpaced, kAuto}));
 
@@ -127,8 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"--port", "80.5"}, "--port: '80.5' is not a port number"},
         Refused{{"--port", " 80"}, "--port: ' 80' is not a port number"},
         Refused{{"--listen"}, "option '--listen' needs a value"},
-        Refused{{"--listen", "localhost"},
-                "--listen: 'localhost' is not an IPv4 or IPv6 address"},
+        Refused{{"--listen", "localhost"}, "--listen: 'localhost' is not an IPv4 or IPv6 address"},
         Refused{{"--listen", "127.1"}, "--listen: '127.1' is not an IPv4 or IPv6 address"},
         Refused{{"--listen", "256.0.0.1"}, "'256.0.0.1' is not an IPv4 or IPv6 address"},
         Refused{{"--listen", "::g"}, "'::g' is not an IPv4 or IPv6 address"},

@@ -1,7 +1,7 @@
 // The real program with options: what it prints for --help, --version and bad options, and the
 // options at work, served to real clients (ffprobe, ffmpeg) and to a reader that counts frames.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -71,14 +71,12 @@ const std::string kRefusedEnd = "Try 'zembroview --help' for more information.\n
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ProgramCommandLine,
-    ::testing::Values(Run{{"--help"}, 0, kHelp, ""}, Run{{"-h"}, 0, kHelp, ""},
-                      Run{{"--version"}, 0, std::string("zembroview ") + ZV_PROJECT_VERSION + "\n",
-                          ""},
-                      Run{{"--bogus"}, 2, "", "zembroview: unrecognized option '--bogus'\n" +
-                                                  kRefusedEnd},
-                      Run{{"--port", "0", "--fps", "0"}, 2, "", "zembroview: --fps: '0'"},
-                      Run{{"--port", "0", "--listen", "localhost"}, 2, "",
-                          "zembroview: --listen: 'localhost'"}));
+    ::testing::Values(
+        Run{{"--help"}, 0, kHelp, ""}, Run{{"-h"}, 0, kHelp, ""},
+        Run{{"--version"}, 0, std::string("zembroview ") + ZV_PROJECT_VERSION + "\n", ""},
+        Run{{"--bogus"}, 2, "", "zembroview: unrecognized option '--bogus'\n" + kRefusedEnd},
+        Run{{"--port", "0", "--fps", "0"}, 2, "", "zembroview: --fps: '0'"},
+        Run{{"--port", "0", "--listen", "localhost"}, 2, "", "zembroview: --listen: 'localhost'"}));
 
 // The program, headless, on a port the system chooses, with more options.
 class Program {
@@ -139,13 +137,15 @@ bool Reaches(int family, std::uint16_t port) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
-    connected = ::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    connected =
+        ::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
   } else {
     sockaddr_in6 address{};
     address.sin6_family = AF_INET6;
     address.sin6_addr = in6addr_loopback;
     address.sin6_port = htons(port);
-    connected = ::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    connected =
+        ::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
   }
   if (connected != 0) return false;
   const std::string_view head = ResponseHead();
@@ -240,9 +240,9 @@ TEST(ProgramOptions, Fps25RecordingWithFfmpegLastsAsLongAsItRan) {
   ASSERT_FALSE(directory.Path().empty());
   const std::string recording = (directory.Path() / "recording.mkv").string();
 
-  BackgroundProcess ffmpeg({"ffmpeg", "-nostdin", "-v", "error", "-i", program.Url(), "-c",
-                            "copy", "-y", recording},
-                           ChildEnvironment().Entries());
+  BackgroundProcess ffmpeg(
+      {"ffmpeg", "-nostdin", "-v", "error", "-i", program.Url(), "-c", "copy", "-y", recording},
+      ChildEnvironment().Entries());
   ASSERT_TRUE(ffmpeg.Started());
   // Not a synchronisation: the time it runs is what is measured. SIGINT then ends it as Ctrl+C
   // does, and it finishes the file; one signal only, since a second one makes it drop the file.
@@ -251,9 +251,9 @@ TEST(ProgramOptions, Fps25RecordingWithFfmpegLastsAsLongAsItRan) {
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status)) << "wait status " << *status;
 
-  const ProcessResult probe = RunProcess({"ffprobe", "-v", "error", "-show_entries",
-                                          "format=duration", "-of", "csv=p=0", recording},
-                                         kClientTimeout);
+  const ProcessResult probe = RunProcess(
+      {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", recording},
+      kClientTimeout);
   ASSERT_EQ(probe.exitCode, 0) << probe.err;
   const double seconds = std::strtod(probe.out.c_str(), nullptr);
   std::printf("--fps 25: ffmpeg ran %lld s, its recording lasts %.2f s\n",

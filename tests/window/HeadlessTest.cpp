@@ -36,7 +36,7 @@ std::unique_ptr<BackgroundProcess> StartProgram(const std::string& display,
   } else {
     environment.Set("DISPLAY", display);
   }
-  std::vector<std::string> argv{"sh", "-c", "exec \"$0\" \"$@\" 2>&1", ZV_WINDOW_TEST_APP,
+  std::vector<std::string> argv{"sh",     "-c", "exec \"$0\" \"$@\" 2>&1", ZV_WINDOW_TEST_APP,
                                 "--port", "0"};
   argv.insert(argv.end(), options.begin(), options.end());
   return std::make_unique<BackgroundProcess>(argv, environment.Entries());

@@ -282,8 +282,8 @@ TEST_F(WindowTest, AClickOnTheAddressOpensItAndAClickBesideItDoesNot) {
   ASSERT_TRUE(Settle(*window));
   // The link is the address of the port the system chose.
   EXPECT_EQ(opener_.Runs(),
-            std::vector<std::string>(expectedRuns, StandInOpener::RunWith(
-                                                       "http://127.0.0.1:" + std::to_string(port))));
+            std::vector<std::string>(
+                expectedRuns, StandInOpener::RunWith("http://127.0.0.1:" + std::to_string(port))));
 }
 
 TEST_F(WindowTest, APortAlreadyTakenShowsABindErrorBoxAndTheWindowStays) {
