@@ -125,9 +125,7 @@ BENCHMARK(BM_PartHead);
 class DrainedConnection {
  public:
   DrainedConnection()
-      : reader_(listener_.Port()),
-        connection_(Accept(listener_.Socket()).value),
-        drain_([this] {
+      : reader_(listener_.Port()), connection_(Accept(listener_.Socket()).value), drain_([this] {
           char chunk[1 << 16];
           while (::recv(reader_.Socket().Get(), chunk, sizeof chunk, 0) > 0) {
           }

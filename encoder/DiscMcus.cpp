@@ -33,7 +33,8 @@ class Table {
     const int first = disc.xy[0] - kDiscLeftPx;
     const int fourth = disc.xy[6] - kDiscLeftPx;
     if (first < 0 || first >= kDiscSpanPx || fourth < 0 || fourth >= kDiscSpanPx) return nullptr;
-    return &slots_[static_cast<std::size_t>(first) * kDiscSpanPx + static_cast<std::size_t>(fourth)];
+    return &slots_[static_cast<std::size_t>(first) * kDiscSpanPx +
+                   static_cast<std::size_t>(fourth)];
   }
 
  private:

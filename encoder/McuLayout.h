@@ -24,8 +24,8 @@ struct McuRect {
 
   [[nodiscard]] constexpr int Count() const { return columns * rows; }
   [[nodiscard]] constexpr PixelBox Box() const {
-    return {firstColumn * kMcuSizePx, firstRow * kMcuSizePx,
-            (firstColumn + columns) * kMcuSizePx, (firstRow + rows) * kMcuSizePx};
+    return {firstColumn * kMcuSizePx, firstRow * kMcuSizePx, (firstColumn + columns) * kMcuSizePx,
+            (firstRow + rows) * kMcuSizePx};
   }
   // The frame's index of the `i`th MCU of the rectangle, row by row.
   [[nodiscard]] constexpr int McuIndex(int i) const {
@@ -69,7 +69,7 @@ const std::array<std::int16_t, kMcuRows>& RowFirstPieces();
 int BackgroundRunCount();
 int DiscRunCount();
 
-// How many MCUs the disc owns, 
+// How many MCUs the disc owns,
 int DiscMcuCount();
 
 }  // namespace zv

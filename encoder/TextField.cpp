@@ -104,7 +104,8 @@ void TextField::Compact() {
   for (Mcu& mcu : mcus_) {
     if (mcu.background) continue;
     const auto first = static_cast<std::uint32_t>(fresh.size());
-    fresh.insert(fresh.end(), old + mcu.code.firstWord, old + mcu.code.firstWord + WordsOf(mcu.code));
+    fresh.insert(fresh.end(), old + mcu.code.firstWord,
+                 old + mcu.code.firstWord + WordsOf(mcu.code));
     mcu.code.firstWord = first;
   }
   std::swap(store_, spare_);

@@ -142,8 +142,7 @@ SysResult<std::size_t> SendPieces(const FileDescriptor& socket, const SendPiece*
 }
 
 SysStatus SetNotSentLowWater(const FileDescriptor& socket, int bytes) {
-  return StatusOf(
-      ::setsockopt(socket.Get(), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &bytes, sizeof bytes));
+  return StatusOf(::setsockopt(socket.Get(), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &bytes, sizeof bytes));
 }
 
 SysStatus WaitWritable(const FileDescriptor& socket) {

@@ -90,8 +90,8 @@ PixelBox ReachFrom(const PlacedText& text, std::size_t first) {
     const GlyphAtlas::Glyph& glyph = atlas.At(chars[i]);
     if (i >= first) {
       reach = Union(reach, Moved(glyph.ink, pen, baseline));
-      reach = Union(reach, PixelBox{pen, text.y, pen + glyph.advancePx,
-                                    text.y + atlas.CellHeightPx()});
+      reach =
+          Union(reach, PixelBox{pen, text.y, pen + glyph.advancePx, text.y + atlas.CellHeightPx()});
     }
     pen += glyph.advancePx;
   }

@@ -91,17 +91,15 @@ struct Sequence {
 
   [[nodiscard]] Frame At(int i) const {
     const auto number = static_cast<std::uint32_t>(firstNumber) + static_cast<std::uint32_t>(i);
-    return {firstTickMs + stepMs * static_cast<std::uint32_t>(i),
-            static_cast<std::int32_t>(number),
+    return {firstTickMs + stepMs * static_cast<std::uint32_t>(i), static_cast<std::int32_t>(number),
             rates[static_cast<std::size_t>(i / rateEvery) % rates.size()]};
   }
 };
 
 void PrintTo(const Sequence& sequence, std::ostream* out) { *out << sequence.name; }
 
-const std::vector<std::int32_t> kEveryRate = {0,       1023,      1024,    1535,   1536,
-                                              1048063, 1048064,   1572863, kMaxInt, kMinInt,
-                                              -1,      123456789, 22000};
+const std::vector<std::int32_t> kEveryRate = {
+    0, 1023, 1024, 1535, 1536, 1048063, 1048064, 1572863, kMaxInt, kMinInt, -1, 123456789, 22000};
 
 class SequenceTest : public testing::TestWithParam<Sequence> {};
 
@@ -141,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"clock wrap", 4294967295U - 200, 1, 400, kMinInt, kEveryRate, 13},
         // Big jumps of the clock: every frame a different position and width.
         Sequence{"jumps", 5, 999983, 400, -5, kEveryRate, 3}),
-    [](const testing::TestParamInfo<Sequence>& info) { return "Case" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<Sequence>& info) {
+      return "Case" + std::to_string(info.index);
+    });
 
 // Connections that share the disc's codes still get exactly their own frames, whichever of them
 // coded a position first, also when they run at the same time.

@@ -419,11 +419,10 @@ TEST_F(WindowTest, TheAddressOpensOnlyWhenPressedAndReleasedOnIt) {
     ASSERT_TRUE(Settle(*window)) << "the program did not answer, or its opener did not end";
     if (gesture.opens) ++expectedRuns;
     EXPECT_EQ(opener_.Runs(),
-              std::vector<std::string>(expectedRuns,
-                                       StandInOpener::RunWith("http://127.0.0.1:" + std::to_string(port))));
+              std::vector<std::string>(expectedRuns, StandInOpener::RunWith("http://127.0.0.1:" +
+                                                                            std::to_string(port))));
   }
 }
-
 
 // The stop a service manager or a terminal asks for is the program's normal end.
 TEST_F(WindowTest, TerminationSignalsEndTheProgramWithStatusZero) {
