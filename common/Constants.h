@@ -46,7 +46,7 @@ inline constexpr int kNotSentLowWaterBytes = 16 * 1024;
 
 // When a peer that vanished without a word is given up (platform/PeerWatch.h): after about a
 // minute of silence. An idle connection is first probed after 20 s without a word from the
-// peer, long enough that a paced stream at a frame a second or more never needs a probe; a live
+// peer, so that a paced stream at a frame every 20 s or more often never needs a probe; a live
 // peer answers a probe within a round trip, so eight probes 5 s apart leave no doubt, and still
 // end the wait at 20 s + 8 x 5 s = 60 s. A busy connection needs no probes and is given up after
 // the same 60 s without an acknowledgement.
