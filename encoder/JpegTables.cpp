@@ -206,9 +206,10 @@ JpegTables FromLibjpeg() {
 
 }  // namespace
 
+// Never destroyed: stream workers may still be writing frames while the process ends.
 const JpegTables& JpegTables::Get() {
-  static const JpegTables tables = FromLibjpeg();
-  return tables;
+  static const JpegTables* const tables = new JpegTables(FromLibjpeg());
+  return *tables;
 }
 
 JpegTables::JpegTables(std::span<const std::uint8_t> header) {
