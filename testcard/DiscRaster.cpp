@@ -405,7 +405,8 @@ void DiscRaster::RenderRow(int y, int left, int right, std::uint8_t* row) const 
     const std::uint8_t grey =
         sidesKnown ? Decide(*wedgesHolding_, sidesAtCursor, 0, false, true, row[cursor - left])
                    : ShadeAt(cursor, y, row[cursor - left]);
-    std::memset(row + (cursor - left), grey, static_cast<std::size_t>(last - cursor + 1));
+    const int width = last - cursor + 1;
+    std::memset(row + (cursor - left), grey, static_cast<std::size_t>(width));
   };
   for (int i = 0; i < count && cursor <= to;) {
     int first = careful[i].first > cursor ? careful[i].first : cursor;
