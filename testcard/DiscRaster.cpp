@@ -377,22 +377,25 @@ void DiscRaster::RenderRow(int y, int left, int right, std::uint8_t* row) const 
   const int doubledY = DoubledY(y);
   std::array<Run, 4> nearLines;
   for (int k = 0; k < 4; ++k) nearLines[k] = NearLine(rays_[k], doubledY);
+  // Only runs that meet the window's columns are kept, in the order of their first columns.
   std::array<Run, 6> careful;
   int count = 0;
+  const auto keep = [&](Run run) {
+    if (run.first > to || run.last < from || run.first > run.last) return;
+    int i = count++;
+    for (; i > 0 && careful[i - 1].first > run.first; --i) careful[i] = careful[i - 1];
+    careful[i] = run;
+  };
   if (rim.innerFirst > rim.innerLast) {
-    careful[count++] = {rim.outerFirst, rim.outerLast};
+    keep({rim.outerFirst, rim.outerLast});
   } else {
-    careful[count++] = {rim.outerFirst, rim.innerFirst - 1};
+    keep({rim.outerFirst, rim.innerFirst - 1});
+    keep({rim.innerLast + 1, rim.outerLast});
     for (Run run : nearLines) {
       run.first = run.first > rim.innerFirst ? run.first : rim.innerFirst;
       run.last = run.last < rim.innerLast ? run.last : rim.innerLast;
-      if (run.first > run.last) continue;
-      // Few runs: insertion by their first column.
-      int i = count++;
-      for (; i > 1 && careful[i - 1].first > run.first; --i) careful[i] = careful[i - 1];
-      careful[i] = run;
+      keep(run);
     }
-    careful[count++] = {rim.innerLast + 1, rim.outerLast};
   }
 
   // Between careful runs one grey fills each gap: a wedge's fill, the one that holds the pixel
@@ -405,8 +408,8 @@ void DiscRaster::RenderRow(int y, int left, int right, std::uint8_t* row) const 
     const std::uint8_t grey =
         sidesKnown ? Decide(*wedgesHolding_, sidesAtCursor, 0, false, true, row[cursor - left])
                    : ShadeAt(cursor, y, row[cursor - left]);
-    const int pixels = last - cursor + 1;
-    std::memset(row + (cursor - left), grey, static_cast<std::size_t>(pixels));
+    const int width = last - cursor + 1;
+    std::memset(row + (cursor - left), grey, static_cast<std::size_t>(width));
   };
   for (int i = 0; i < count && cursor <= to;) {
     int first = careful[i].first > cursor ? careful[i].first : cursor;
