@@ -2,8 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include "auth/Credentials.h"
+
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <memory>
 
@@ -70,6 +73,38 @@ std::string RateProblem(const std::string& text) {
   return {};
 }
 
+// A path as a request target carries it: from "/", printable, without spaces, query or
+// fragment, since only the path of a request is compared with it.
+std::string SnapshotPathProblem(const std::string& text) {
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    return c > ' ' && c < 0x7f && c != '?' && c != '#';
+  });
+  if (text.starts_with('/') && plain) return {};
+  return "'" + text + "' is not a request path (e.g. /snapshot.jpg)";
+}
+
+// "*", or an origin as a browser sends it: scheme, "://", host and perhaps a port, nothing after.
+// The value goes into every response head, so nothing but visible ASCII gets through.
+std::string OriginProblem(const std::string& text) {
+  if (text == "*") return {};
+  const std::size_t separator = text.find("://");
+  const auto schemeChar = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
+  };
+  const auto hostChar = [](char c) {
+    return c > ' ' && c < 0x7f && c != '/' && c != '?' && c != '#' && c != '\\';
+  };
+  const bool good = separator != std::string::npos && separator > 0 &&
+                    std::isalpha(static_cast<unsigned char>(text[0])) != 0 &&
+                    std::all_of(text.begin(), text.begin() + static_cast<long>(separator),
+                                schemeChar) &&
+                    separator + 3 < text.size() &&
+                    std::all_of(text.begin() + static_cast<long>(separator + 3), text.end(),
+                                hostChar);
+  if (good) return {};
+  return "'" + text + "' is not an origin (e.g. http://localhost:8000) or *";
+}
+
 CLI::Validator Check(std::string (*problem)(const std::string&)) {
   return CLI::Validator([problem](const std::string& text) { return problem(text); }, "");
 }
@@ -104,6 +139,10 @@ CommandLineResult ParseCommandLine(std::string_view programName,
   std::string address;
   std::string rate;
   bool headless = false;
+  std::string snapshotPath;
+  std::string authFile;
+  std::string corsOrigin;
+  bool timestamps = false;
   // A repeated option takes its last value, as GNU programs do.
   const auto last = CLI::MultiOptionPolicy::TakeLast;
   app.add_option("--port", port,
@@ -129,13 +168,36 @@ CommandLineResult ParseCommandLine(std::string_view programName,
       ->multi_option_policy(last)
       ->check(Check(RateProblem));
   app.add_flag("--headless", headless, "No window, even where there is a display");
+  app.add_option("--snapshot", snapshotPath,
+                 "Answer a GET of PATH (e.g. /snapshot.jpg) with one JPEG\n"
+                 "of the card instead of the stream")
+      ->type_name("PATH")
+      ->multi_option_policy(last)
+      ->check(Check(SnapshotPathProblem));
+  app.add_option("--auth-file", authFile,
+                 "Ask for HTTP Basic credentials, checked against the\n"
+                 "user:hash lines of FILE (hashes as made by htpasswd -B or\n"
+                 "openssl passwd -6); the file must be private to its owner")
+      ->type_name("FILE")
+      ->multi_option_policy(last);
+  app.add_option("--cors", corsOrigin,
+                 "Let pages of ORIGIN (e.g. http://localhost:8000, or * for\n"
+                 "any) read the stream and the snapshot")
+      ->type_name("ORIGIN")
+      ->multi_option_policy(last)
+      ->check(Check(OriginProblem));
+  app.add_flag("--timestamps", timestamps,
+               "Give each part an X-Timestamp (Unix time it was drawn)\n"
+               "and an X-Frame (its number) header");
 
   const std::string name(programName);
   std::vector<const char*> argv{name.c_str()};
   for (const std::string& argument : arguments) {
     // CLI11 would take "--headless=no" as a value for the flag; a GNU flag takes none.
-    if (argument.starts_with("--headless=")) {
-      return Refuse(programName, "option '--headless' takes no value");
+    for (const std::string_view flag : {"--headless", "--timestamps"}) {
+      if (argument.starts_with(std::string(flag) + "=")) {
+        return Refuse(programName, "option '" + std::string(flag) + "' takes no value");
+      }
     }
     argv.push_back(argument.c_str());
   }
@@ -168,6 +230,21 @@ CommandLineResult ParseCommandLine(std::string_view programName,
   if (!address.empty()) settings.address = *IpAddress::Parse(address);
   if (!rate.empty()) settings.stream.framesPerSecond = ParseRate(rate);
   if (headless) settings.window = WindowChoice::Never;
+  HttpFeatures& http = settings.stream.http;
+  http.snapshotPath = snapshotPath;
+  http.corsOrigin = corsOrigin;
+  if (timestamps) http.stamps = PartStamps::On;
+  if (!authFile.empty()) {
+    std::string problem;
+    std::optional<Credentials> credentials = Credentials::Load(authFile, problem);
+    if (!credentials) {
+      CommandLineResult result;
+      result.exitStatus = kUsageExitStatus;
+      result.err = std::string(programName) + ": " + problem + "\n";
+      return result;
+    }
+    http.credentials = std::make_shared<const Credentials>(std::move(*credentials));
+  }
   CommandLineResult result;
   result.settings = settings;
   return result;

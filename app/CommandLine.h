@@ -1,6 +1,6 @@
-// The program's options: --port, --listen, --fps, --headless, --help and --version, parsed with
-// CLI11 into the settings the program runs with, or into what to print and the status to end
-// with. Nothing here prints or ends anything itself.
+// The program's options, parsed with CLI11 into the settings the program runs with (the
+// credentials file read and checked), or into what to print and the status to end with.
+// Nothing here prints or ends anything itself.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,19 @@ inline constexpr std::uint16_t kStreamPort = 8082;
 inline constexpr std::string_view kStreamAddress = "http://127.0.0.1:8082";
 inline constexpr std::string_view kBoundary = "myboundary";
 
+// Reading the request, which the server does only for the HTTP options (snapshot, credentials,
+// CORS, timestamps). A request head of a real client takes well under a kilobyte; a client has
+// this long, from the connection's start, to send all of its head.
+inline constexpr std::size_t kRequestHeadLimitBytes = 8 * 1024;
+inline constexpr std::chrono::milliseconds kRequestTimeLimit{5000};
+// After a reply that ends the connection, what the client still sends is read and dropped for at
+// most this long and this much, so that closing with unread bytes does not reset the connection
+// and destroy the reply before the client has read it.
+inline constexpr std::chrono::milliseconds kCloseLingerTime{2000};
+inline constexpr std::size_t kCloseLingerLimitBytes = 256 * 1024;
+// The realm a client is asked to give credentials for.
+inline constexpr std::string_view kAuthRealm = "Zembroview";
+
 // The frame.
 inline constexpr int kFrameWidthPx = 640;
 inline constexpr int kFrameHeightPx = 400;

@@ -158,6 +158,31 @@ SysStatus WaitWritable(const FileDescriptor& socket) {
   }
 }
 
+SysResult<std::size_t> Receive(const FileDescriptor& socket, void* data, std::size_t length) {
+  for (;;) {
+    const ssize_t received = ::recv(socket.Get(), data, length, 0);
+    if (received >= 0) return {static_cast<std::size_t>(received), 0};
+    if (errno != EINTR) return {0, errno};
+  }
+}
+
+SysStatus WaitReadable(const FileDescriptor& socket, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  pollfd entry{socket.Get(), POLLIN, 0};
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return SysStatus{ETIMEDOUT};
+    const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+    if (ready > 0) return SysStatus{};
+    if (ready < 0 && errno != EINTR) return SysStatus{errno};
+  }
+}
+
+SysStatus ShutdownSending(const FileDescriptor& socket) {
+  return StatusOf(::shutdown(socket.Get(), SHUT_WR));
+}
+
 SysResult<std::uint16_t> LocalPort(const FileDescriptor& socket) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;

@@ -2,6 +2,8 @@
 // instead of setting a global, and none can raise SIGPIPE.
 #pragma once
 
+#include <chrono>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -62,6 +64,18 @@ SysStatus SetNotSentLowWater(const FileDescriptor& socket, int bytes);
 // at the peer of a watched connection once per check interval, and fails with ETIMEDOUT once it
 // is taken for gone.
 SysStatus WaitWritable(const FileDescriptor& socket);
+
+// Receives at most `length` bytes of what the peer sent; 0 means that the peer has finished
+// sending. Interrupted calls are resumed.
+SysResult<std::size_t> Receive(const FileDescriptor& socket, void* data, std::size_t length);
+
+// Waits until the socket has something to receive (or the peer has finished or failed), at most
+// `timeout`; fails with ETIMEDOUT when the time passes first.
+SysStatus WaitReadable(const FileDescriptor& socket, std::chrono::milliseconds timeout);
+
+// Tells the peer that nothing more will be sent (a FIN after what waits unsent), while the
+// socket can still receive.
+SysStatus ShutdownSending(const FileDescriptor& socket);
 
 // The local port a socket is bound to.
 SysResult<std::uint16_t> LocalPort(const FileDescriptor& socket);

@@ -10,6 +10,8 @@ packages=(
   libjpeg62-turbo-dev libcairo2-dev libgtk-3-dev
   # the command line parser of the program and of the load client (header-only)
   libcli11-dev
+  # the HTTP/1.x request parser, for the options that read the request
+  libhttp-parser-dev
   # "Arial" resolves to Liberation Sans, which has the same metrics
   fontconfig fonts-liberation2
   # tests and benchmarks

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/PeerWatch.h"
+#include "server/HttpFeatures.h"
 
 namespace zv {
 
@@ -13,6 +14,8 @@ struct StreamOptions {
   std::optional<double> framesPerSecond;
   // When a connection whose peer has fallen silent is given up.
   PeerTimeouts peer;
+  // What the connections answer beyond the stream; nothing by default.
+  HttpFeatures http;
 };
 
 }  // namespace zv

@@ -1,6 +1,8 @@
 #include "server/THTTPClient.h"
 
+#include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "common/Constants.h"
@@ -9,6 +11,7 @@
 #include "platform/TickCount.h"
 #include "server/AverageRate.h"
 #include "server/FrameSchedule.h"
+#include "server/RequestReader.h"
 #include "server/WireFormat.h"
 
 namespace zv {
@@ -60,14 +63,86 @@ void THTTPClient::RunReported(std::string_view stepName, Step&& step) {
   }
 }
 
+void THTTPClient::MakeFrame(CardEncoder& card, TMemoryStream& jpeg, std::uint32_t tickMs,
+                            std::int32_t frameNumber, std::int32_t rateBytesPerSec) {
+  RunReported("with Bitmap.Canvas ",
+              [&] { DrawFrame(card, tickMs, frameNumber, rateBytesPerSec); });
+  RunReported("Image.Assign(Bitmap) ", [&] { AssignImage(card); });
+  RunReported("Image.SaveToStream(Stream) ", [&] { SaveImage(card, jpeg); });
+}
+
 void THTTPClient::Execute() {
   // Declared first so that it runs last: the connection is closed after the frame objects
-  // below have been released, however the body ends.
+  // have been released, however the body ends.
   struct CloseConnection {
     FileDescriptor& socket;
     ~CloseConnection() { socket.Reset(); }
   } const closeConnection{FSocket};
 
+  if (options_.http.ReadsRequest()) {
+    ServeRequest();
+  } else {
+    ServeStream(ResponseHead(), PartStamps::Off);
+  }
+}
+
+void THTTPClient::ServeRequest() {
+  const RequestRead request = ReadRequestHead(FSocket, options_.http.requestTimeLimit);
+  const Route route = RouteRequest(request.end, request.head, options_.http);
+  const std::string fields = CommonFields(options_.http);
+  switch (route.answer) {
+    case Answer::Nothing:
+      return;
+    case Answer::Stream: {
+      const std::string head = ResponseHead(fields);
+      if (route.body == Body::Sent) {
+        ServeStream(head, options_.http.stamps);
+        return;
+      }
+      SendBuffer(head.data(), head.size());
+      break;
+    }
+    case Answer::Snapshot:
+      ServeSnapshot(route.body, fields);
+      break;
+    case Answer::Status: {
+      const std::string response = StatusResponse(route.status, options_.http);
+      SendBuffer(response.data(), response.size());
+      break;
+    }
+  }
+  CloseAfterReply();
+}
+
+void THTTPClient::ServeSnapshot(Body body, std::string_view fields) {
+  TMemoryStream jpeg;
+  jpeg.Reserve(kFrameBufferBytes);
+  CardEncoder card;
+  MakeFrame(card, jpeg, GetTickCount(), 1, 0);
+  const std::string head = SnapshotHead(jpeg.Size(), fields);
+  if (body == Body::Sent) {
+    SendPart(head, jpeg);
+  } else {
+    SendBuffer(head.data(), head.size());
+  }
+}
+
+void THTTPClient::CloseAfterReply() {
+  if (!ShutdownSending(FSocket).ok()) return;
+  const auto deadline = std::chrono::steady_clock::now() + kCloseLingerTime;
+  std::array<char, 4096> scratch;
+  std::size_t dropped = 0;
+  while (dropped < kCloseLingerLimitBytes) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (!WaitReadable(FSocket, left).ok()) return;
+    const SysResult<std::size_t> received = Receive(FSocket, scratch.data(), scratch.size());
+    if (!received.ok() || received.value == 0) return;
+    dropped += received.value;
+  }
+}
+
+void THTTPClient::ServeStream(std::string_view head, PartStamps stamps) {
   TMemoryStream Stream;
   // Room for a typical frame from the start, so that the buffer does not grow by doubling to
   // far more than a frame needs.
@@ -82,7 +157,6 @@ void THTTPClient::Execute() {
   // seconds in the socket's buffer. If the option is missing, frames are only staler.
   (void)SetNotSentLowWater(FSocket, kNotSentLowWaterBytes);
 
-  const std::string_view head = ResponseHead();
   SendBuffer(head.data(), head.size());
 
   // Unsigned so that it wraps after 2147483647 instead of overflowing; drawn as signed.
@@ -94,25 +168,21 @@ void THTTPClient::Execute() {
   const auto startTime = std::chrono::steady_clock::now();
   // A paced stream's first frame is due at once, now that the response head has gone.
   FrameSchedule schedule(options_.framesPerSecond, startTime);
+  std::optional<PartStamp> stamp;
 
   for (;;) {
     schedule.WaitForNextFrame();
     // A failure shows in the send that follows.
     (void)WaitWritable(FSocket);
     const std::uint32_t tickMs = GetTickCount();
-    RunReported("with Bitmap.Canvas ", [&] {
-      DrawFrame(Card, tickMs, static_cast<std::int32_t>(frameNumber),
-                static_cast<std::int32_t>(rateBytesPerSec));
-      ++frameNumber;
-    });
-    RunReported("Image.Assign(Bitmap) ", [&] { AssignImage(Card); });
-    RunReported("Image.SaveToStream(Stream) ", [&] {
-      SaveImage(Card, Stream);
-      byteTotal += static_cast<std::int64_t>(Stream.Size());
-      rateBytesPerSec = AverageRate(byteTotal, std::chrono::steady_clock::now() - startTime);
-    });
+    const auto drawnNumber = static_cast<std::int32_t>(frameNumber);
+    if (stamps == PartStamps::On) stamp = PartStamp{std::chrono::system_clock::now(), drawnNumber};
+    MakeFrame(Card, Stream, tickMs, drawnNumber, static_cast<std::int32_t>(rateBytesPerSec));
+    ++frameNumber;
+    byteTotal += static_cast<std::int64_t>(Stream.Size());
+    rateBytesPerSec = AverageRate(byteTotal, std::chrono::steady_clock::now() - startTime);
 
-    SendPart(PartHead(prefix, Stream.Size()), Stream);
+    SendPart(PartHead(prefix, Stream.Size(), stamp), Stream);
     // Stream is not emptied: the next frame replaces its bytes, and the encoder writes again
     // only what changed in them.
     prefix = PartPrefix::CrLf;

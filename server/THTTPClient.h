@@ -1,5 +1,7 @@
 // The stream worker: one per accepted connection. Sends the response head at once, without
 // reading the request, then draws, compresses and sends test-card frames until the peer goes.
+// With an HTTP option it reads the request head first, and answers with the stream, a snapshot,
+// or a refusal.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,7 @@
 
 #include "encoder/CardEncoder.h"
 #include "platform/TMemoryStream.h"
+#include "server/RequestRoute.h"
 #include "server/StreamOptions.h"
 #include "server/TThreadSocket.h"
 
@@ -40,6 +43,23 @@ class THTTPClient : public TThreadSocket {
 
   // Sends the part head and the JPEG bytes that follow it, in as few calls as the socket takes.
   void SendPart(std::string_view head, const TMemoryStream& jpeg);
+
+  // Draws a frame and writes its JPEG file into `jpeg`, each step reported under its own name.
+  void MakeFrame(CardEncoder& card, TMemoryStream& jpeg, std::uint32_t tickMs,
+                 std::int32_t frameNumber, std::int32_t rateBytesPerSec);
+
+  // Sends `head`, then frames until the peer goes.
+  void ServeStream(std::string_view head, PartStamps stamps);
+
+  // Sends one frame, drawn now as a stream's first, with its own response head.
+  void ServeSnapshot(Body body, std::string_view fields);
+
+  // Answers as the request head read asks, then ends the connection.
+  void ServeRequest();
+
+  // Ends what is sent, and reads and drops what the client still sends until it closes too,
+  // within limits, so that the reply reaches it whole.
+  void CloseAfterReply();
 
   const StreamOptions options_;
 };

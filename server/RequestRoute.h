@@ -1,0 +1,28 @@
+// What a connection is answered, decided from its request head and the options: a pure choice,
+// made before anything is sent.
+#pragma once
+
+#include "platform/HttpRequestParser.h"
+#include "server/HttpFeatures.h"
+#include "server/WireFormat.h"
+
+namespace zv {
+
+// How the reading of the request head ended.
+enum class RequestEnd { Complete, Malformed, TooLarge, TimedOut, Closed };
+
+enum class Answer { Nothing, Stream, Snapshot, Status };
+// HEAD gets the head of what GET would get, and no body.
+enum class Body { Sent, Omitted };
+
+struct Route {
+  Answer answer = Answer::Nothing;
+  Body body = Body::Sent;
+  // What a Status answer says.
+  HttpStatus status = HttpStatus::BadRequest;
+};
+
+// `head` counts only when `end` is Complete.
+Route RouteRequest(RequestEnd end, const RequestHead& head, const HttpFeatures& features);
+
+}  // namespace zv
