@@ -5,8 +5,8 @@
 #include "auth/Credentials.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <memory>
 
@@ -76,9 +76,8 @@ std::string RateProblem(const std::string& text) {
 // A path as a request target carries it: from "/", printable, without spaces, query or
 // fragment, since only the path of a request is compared with it.
 std::string SnapshotPathProblem(const std::string& text) {
-  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-    return c > ' ' && c < 0x7f && c != '?' && c != '#';
-  });
+  const bool plain = std::all_of(
+      text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7f && c != '?' && c != '#'; });
   if (text.starts_with('/') && plain) return {};
   return "'" + text + "' is not a request path (e.g. /snapshot.jpg)";
 }
@@ -94,13 +93,12 @@ std::string OriginProblem(const std::string& text) {
   const auto hostChar = [](char c) {
     return c > ' ' && c < 0x7f && c != '/' && c != '?' && c != '#' && c != '\\';
   };
-  const bool good = separator != std::string::npos && separator > 0 &&
-                    std::isalpha(static_cast<unsigned char>(text[0])) != 0 &&
-                    std::all_of(text.begin(), text.begin() + static_cast<long>(separator),
-                                schemeChar) &&
-                    separator + 3 < text.size() &&
-                    std::all_of(text.begin() + static_cast<long>(separator + 3), text.end(),
-                                hostChar);
+  const bool good =
+      separator != std::string::npos && separator > 0 &&
+      std::isalpha(static_cast<unsigned char>(text[0])) != 0 &&
+      std::all_of(text.begin(), text.begin() + static_cast<long>(separator), schemeChar) &&
+      separator + 3 < text.size() &&
+      std::all_of(text.begin() + static_cast<long>(separator + 3), text.end(), hostChar);
   if (good) return {};
   return "'" + text + "' is not an origin (e.g. http://localhost:8000) or *";
 }

@@ -47,6 +47,9 @@ int HttpRequestParser::OnUrl(http_parser* parser, const char* at, std::size_t le
 }
 
 int HttpRequestParser::OnHeaderField(http_parser* parser, const char* at, std::size_t length) {
+  // The parser lets white space through before the colon, which HTTP/1.1 requires a server to
+  // refuse: some programs would read such a field and others ignore it.
+  if (std::string_view(at, length).find_first_of(" \t") != std::string_view::npos) return 1;
   HttpRequestParser& self = Owner(parser);
   if (self.inValue_ || self.head_.fields.empty()) self.head_.fields.emplace_back();
   self.inValue_ = false;
@@ -55,6 +58,8 @@ int HttpRequestParser::OnHeaderField(http_parser* parser, const char* at, std::s
 }
 
 int HttpRequestParser::OnHeaderValue(http_parser* parser, const char* at, std::size_t length) {
+  // The parser lets a NUL through at the start of a value; no field may carry one.
+  if (std::string_view(at, length).find('\0') != std::string_view::npos) return 1;
   HttpRequestParser& self = Owner(parser);
   // A value always follows a name; the parser calls this with an empty piece for an empty one.
   if (self.head_.fields.empty()) self.head_.fields.emplace_back();
@@ -77,8 +82,7 @@ void HttpRequestParser::Complete() {
   http_parser_url url;
   http_parser_url_init(&url);
   const bool connect = parser_.method == HTTP_CONNECT;
-  if (http_parser_parse_url(head_.target.data(), head_.target.size(), connect ? 1 : 0, &url) ==
-          0 &&
+  if (http_parser_parse_url(head_.target.data(), head_.target.size(), connect ? 1 : 0, &url) == 0 &&
       (url.field_set & (1U << UF_PATH)) != 0) {
     head_.path = head_.target.substr(url.field_data[UF_PATH].off, url.field_data[UF_PATH].len);
   }

@@ -170,8 +170,8 @@ SysStatus WaitReadable(const FileDescriptor& socket, std::chrono::milliseconds t
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   pollfd entry{socket.Get(), POLLIN, 0};
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return SysStatus{ETIMEDOUT};
     const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
     if (ready > 0) return SysStatus{};

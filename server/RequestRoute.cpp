@@ -22,6 +22,9 @@ Route RouteRequest(RequestEnd end, const RequestHead& head, const HttpFeatures& 
     case RequestEnd::Complete:
       break;
   }
+  // A request line without a version (HTTP/0.9's form) is no HTTP/1.x request; a later major
+  // version in HTTP/1.x's form is one this server does not speak.
+  if (head.versionMajor == 0) return StatusRoute(HttpStatus::BadRequest);
   if (head.versionMajor != 1) return StatusRoute(HttpStatus::VersionNotSupported);
   // A browser's preflight carries no credentials, so it is answered before they are asked for.
   if (head.method == "OPTIONS") return StatusRoute(HttpStatus::NoContent);

@@ -63,6 +63,21 @@ bool LoopbackClient::ReadLine(std::string& line) {
   }
 }
 
+bool LoopbackClient::ReadToEnd(std::string& out, std::size_t limitBytes) {
+  out.assign(buffer_, begin_, std::string::npos);
+  begin_ = buffer_.size();
+  char chunk[65536];
+  const auto deadline = std::chrono::steady_clock::now() + kIoTimeout;
+  while (out.size() <= limitBytes && std::chrono::steady_clock::now() < deadline) {
+    const ssize_t got = ::recv(socket_.Get(), chunk, sizeof chunk, 0);
+    // Only an orderly end makes the reply whole; a reset or the read time-out does not.
+    if (got == 0) return true;
+    if (got < 0) return false;
+    out.append(chunk, static_cast<std::size_t>(got));
+  }
+  return false;
+}
+
 bool LoopbackClient::ReadUntilClosed() {
   char chunk[65536];
   const auto deadline = std::chrono::steady_clock::now() + kIoTimeout;
@@ -158,7 +173,14 @@ void RecordingUi::Release() {
   changed_.notify_all();
 }
 
-RunningServer::RunningServer() : server_(std::make_unique<THTTPServer>(ui_, 0)) {
+RunningServer::RunningServer() : server_(std::make_unique<THTTPServer>(ui_, 0)) { Start(); }
+
+RunningServer::RunningServer(StreamOptions options)
+    : server_(std::make_unique<THTTPServer>(ui_, IpAddress::AnyIPv4(), 0, std::move(options))) {
+  Start();
+}
+
+void RunningServer::Start() {
   IgnoreSigPipe();
   server_->Start();
   port_ = server_->WaitUntilListening().value_or(0);

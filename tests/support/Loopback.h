@@ -30,6 +30,9 @@ class LoopbackClient {
   bool ReadExactly(std::size_t count, std::string& out);
   // Reads up to and including the next CR LF; false as above.
   bool ReadLine(std::string& line);
+  // Reads everything up to the peer's orderly close: true then; false on a reset, an error, the
+  // time-out, or more than `limitBytes` (a stream, which never ends).
+  bool ReadToEnd(std::string& out, std::size_t limitBytes = 1 << 20);
   // Reads until the peer closes the connection (true) or the time-out passes (false).
   bool ReadUntilClosed();
 
@@ -83,11 +86,15 @@ class RecordingUi final : public UiThread {
 class RunningServer {
  public:
   RunningServer();
+  // A listener whose connections are served with `options`.
+  explicit RunningServer(StreamOptions options);
   ~RunningServer();
   [[nodiscard]] std::uint16_t Port() const { return port_; }
   [[nodiscard]] RecordingUi& Ui() { return ui_; }
 
  private:
+  void Start();
+
   RecordingUi ui_;
   std::unique_ptr<THTTPServer> server_;
   std::uint16_t port_ = 0;

@@ -1,0 +1,127 @@
+// What a connection is answered, for each kind of request head and each option.
+#include "server/RequestRoute.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "auth/Credentials.h"
+#include "tests/interop/TempDirectory.h"
+
+namespace zv {
+namespace {
+
+// The head of `bytes`, which must be a complete one.
+RequestHead HeadOf(std::string_view bytes) {
+  HttpRequestParser parser;
+  EXPECT_EQ(parser.Feed(bytes), HeadState::Complete) << bytes;
+  return parser.Head();
+}
+
+struct Case {
+  const char* request;
+  Answer answer;
+  Body body = Body::Sent;
+  HttpStatus status = HttpStatus::BadRequest;
+};
+
+void ExpectRoutes(const HttpFeatures& features, std::initializer_list<Case> cases) {
+  for (const Case& c : cases) {
+    const Route route = RouteRequest(RequestEnd::Complete, HeadOf(c.request), features);
+    EXPECT_EQ(route.answer, c.answer) << c.request;
+    EXPECT_EQ(route.body, c.body) << c.request;
+    if (c.answer == Answer::Status) {
+      EXPECT_EQ(route.status, c.status) << c.request;
+    }
+  }
+}
+
+TEST(RequestRoute, HowTheReadingEndedDecidesFirst) {
+  HttpFeatures features;
+  features.corsOrigin = "*";
+  const RequestHead any = HeadOf("GET / HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(RouteRequest(RequestEnd::Closed, any, features).answer, Answer::Nothing);
+  const std::pair<RequestEnd, HttpStatus> refusals[] = {
+      {RequestEnd::Malformed, HttpStatus::BadRequest},
+      {RequestEnd::TooLarge, HttpStatus::HeaderFieldsTooLarge},
+      {RequestEnd::TimedOut, HttpStatus::RequestTimeout},
+  };
+  for (const auto& [end, status] : refusals) {
+    const Route route = RouteRequest(end, any, features);
+    EXPECT_EQ(route.answer, Answer::Status);
+    EXPECT_EQ(route.status, status);
+  }
+}
+
+TEST(RequestRoute, MethodsAndPaths) {
+  HttpFeatures features;
+  features.snapshotPath = "/s.jpg";
+  ExpectRoutes(
+      features,
+      {
+          {"GET / HTTP/1.1\r\n\r\n", Answer::Stream},
+          {"GET /video.mjpg HTTP/1.0\r\n\r\n", Answer::Stream},
+          {"HEAD / HTTP/1.1\r\n\r\n", Answer::Stream, Body::Omitted},
+          {"GET /s.jpg HTTP/1.1\r\n\r\n", Answer::Snapshot},
+          {"GET /s.jpg?t=1 HTTP/1.1\r\n\r\n", Answer::Snapshot},
+          {"GET http://h/s.jpg HTTP/1.1\r\n\r\n", Answer::Snapshot},
+          {"HEAD /s.jpg HTTP/1.1\r\n\r\n", Answer::Snapshot, Body::Omitted},
+          // Paths are compared exactly.
+          {"GET /S.JPG HTTP/1.1\r\n\r\n", Answer::Stream},
+          {"GET /s.jpg/ HTTP/1.1\r\n\r\n", Answer::Stream},
+          {"GET /s.jpgx HTTP/1.1\r\n\r\n", Answer::Stream},
+          {"OPTIONS /s.jpg HTTP/1.1\r\n\r\n", Answer::Status, Body::Sent, HttpStatus::NoContent},
+          {"POST / HTTP/1.1\r\n\r\n", Answer::Status, Body::Sent, HttpStatus::MethodNotAllowed},
+          {"DELETE /s.jpg HTTP/1.1\r\n\r\n", Answer::Status, Body::Sent,
+           HttpStatus::MethodNotAllowed},
+          {"PUT / HTTP/1.1\r\nContent-Length: 1\r\n\r\nx", Answer::Status, Body::Sent,
+           HttpStatus::MethodNotAllowed},
+      });
+  // Without the option the snapshot's path is just another path of the stream.
+  ExpectRoutes(HttpFeatures{}, {{"GET /s.jpg HTTP/1.1\r\n\r\n", Answer::Stream}});
+}
+
+TEST(RequestRoute, CredentialsAreAskedForBeforeAnyPicture) {
+  test::TempDirectory directory;
+  ASSERT_FALSE(directory.Path().empty());
+  const std::string path = (directory.Path() / "users").string();
+  {
+    std::ofstream file(path);
+    // The password is "pass" (openssl passwd -6 -salt zvtestsalt pass).
+    file << "user:$6$zvtestsalt$x5zOKG2NdwDms0rdfoZzanBxUsNVnyQs3pUxS5KwPyvSYC1uNoDQfw981v1sHCEKSh"
+            "Ogxer4urRyr2YsyN8Vd/\n";
+  }
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  std::string problem;
+  std::optional<Credentials> credentials = Credentials::Load(path, problem);
+  ASSERT_TRUE(credentials) << problem;
+
+  HttpFeatures features;
+  features.snapshotPath = "/s.jpg";
+  features.credentials = std::make_shared<const Credentials>(std::move(*credentials));
+  const HttpStatus refused = HttpStatus::Unauthorized;
+  ExpectRoutes(
+      features,
+      {
+          {"GET / HTTP/1.1\r\n\r\n", Answer::Status, Body::Sent, refused},
+          {"GET /s.jpg HTTP/1.1\r\n\r\n", Answer::Status, Body::Sent, refused},
+          {"HEAD /s.jpg HTTP/1.1\r\n\r\n", Answer::Status, Body::Sent, refused},
+          // user:wrong
+          {"GET / HTTP/1.1\r\nAuthorization: Basic dXNlcjp3cm9uZw==\r\n\r\n", Answer::Status,
+           Body::Sent, refused},
+          // user:pass
+          {"GET / HTTP/1.1\r\nAuthorization: Basic dXNlcjpwYXNz\r\n\r\n", Answer::Stream},
+          {"GET /s.jpg HTTP/1.1\r\nAuthorization: Basic dXNlcjpwYXNz\r\n\r\n", Answer::Snapshot},
+          {"HEAD /s.jpg HTTP/1.1\r\nAuthorization: Basic dXNlcjpwYXNz\r\n\r\n", Answer::Snapshot,
+           Body::Omitted},
+          // A browser's preflight never carries credentials.
+          {"OPTIONS / HTTP/1.1\r\nOrigin: http://a\r\n\r\n", Answer::Status, Body::Sent,
+           HttpStatus::NoContent},
+      });
+}
+
+}  // namespace
+}  // namespace zv
