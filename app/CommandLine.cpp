@@ -8,6 +8,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace zv {
@@ -33,20 +34,36 @@ class HelpLayout : public CLI::Formatter {
   }
 };
 
+// A value as the messages show it: in quotes, on one line, control characters as escapes.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+      quoted += escape;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
 // Each check returns an empty text for a good value, or what is wrong with it.
 std::string PortProblem(const std::string& text) {
   unsigned long value = 0;
   const char* end = text.data() + text.size();
   const auto [next, error] = std::from_chars(text.data(), end, value);
   if (text.empty() || error != std::errc() || next != end || value > 65535) {
-    return "'" + text + "' is not a port number (0 to 65535)";
+    return Quoted(text) + " is not a port number (0 to 65535)";
   }
   return {};
 }
 
 std::string AddressProblem(const std::string& text) {
   if (IpAddress::Parse(text)) return {};
-  return "'" + text + "' is not an IPv4 or IPv6 address (e.g. 127.0.0.1, ::1 or ::)";
+  return Quoted(text) + " is not an IPv4 or IPv6 address (e.g. 127.0.0.1, ::1 or ::)";
 }
 
 // Plain decimal notation only: digits with at most one point. Signs, exponents, "inf" and
@@ -66,9 +83,9 @@ std::optional<double> ParseRate(const std::string& text) {
 
 std::string RateProblem(const std::string& text) {
   const std::optional<double> rate = ParseRate(text);
-  if (!rate) return "'" + text + "' is not a number of frames per second (e.g. 25 or 29.97)";
+  if (!rate) return Quoted(text) + " is not a number of frames per second (e.g. 25 or 29.97)";
   if (*rate < kMinFramesPerSecond) {
-    return "'" + text + "' is below the least rate, 0.001 (one frame every 1000 s)";
+    return Quoted(text) + " is below the least rate, 0.001 (one frame every 1000 s)";
   }
   return {};
 }
@@ -79,7 +96,7 @@ std::string SnapshotPathProblem(const std::string& text) {
   const bool plain = std::all_of(
       text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7f && c != '?' && c != '#'; });
   if (text.starts_with('/') && plain) return {};
-  return "'" + text + "' is not a request path (e.g. /snapshot.jpg)";
+  return Quoted(text) + " is not a request path (e.g. /snapshot.jpg)";
 }
 
 // "*", or an origin as a browser sends it: scheme, "://", host and perhaps a port, nothing after.
@@ -100,7 +117,7 @@ std::string OriginProblem(const std::string& text) {
       separator + 3 < text.size() &&
       std::all_of(text.begin() + static_cast<long>(separator + 3), text.end(), hostChar);
   if (good) return {};
-  return "'" + text + "' is not an origin (e.g. http://localhost:8000) or *";
+  return Quoted(text) + " is not an origin (e.g. http://localhost:8000) or *";
 }
 
 CLI::Validator Check(std::string (*problem)(const std::string&)) {

@@ -9,9 +9,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <fstream>
+
 #include "app/CommandLine.h"
 #include "app/StreamAddress.h"
 #include "common/Constants.h"
+#include "tests/interop/TempDirectory.h"
 
 namespace zv {
 namespace {
@@ -147,8 +152,82 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"--fps", "."}, "--fps: '.' is not a number of frames per second"},
         Refused{{"--fps", "25fps"}, "--fps: '25fps' is not a number of frames per second"},
         Refused{{"--headless=yes"}, "option '--headless' takes no value"},
+        Refused{{"--timestamps=1"}, "option '--timestamps' takes no value"},
+        Refused{{"--snapshot"}, "option '--snapshot' needs a value"},
+        Refused{{"--snapshot", "snap.jpg"}, "--snapshot: 'snap.jpg' is not a request path"},
+        Refused{{"--snapshot", "/a b"}, "--snapshot: '/a b' is not a request path"},
+        Refused{{"--snapshot", "/s.jpg?x=1"}, "'/s.jpg?x=1' is not a request path"},
+        Refused{{"--snapshot", "/s\r\nX: y"}, "is not a request path"},
+        Refused{{"--cors"}, "option '--cors' needs a value"},
+        Refused{{"--cors", "localhost"}, "--cors: 'localhost' is not an origin"},
+        Refused{{"--cors", "http://a/"}, "--cors: 'http://a/' is not an origin"},
+        Refused{{"--cors", "http://"}, "--cors: 'http://' is not an origin"},
+        Refused{{"--cors", "://a"}, "--cors: '://a' is not an origin"},
+        Refused{{"--cors", "http://a\r\nSet-Cookie: x"}, "is not an origin"},
+        Refused{{"--cors", "**"}, "--cors: '**' is not an origin"},
+        Refused{{"--auth-file"}, "option '--auth-file' needs a value"},
         // A later good option does not excuse an earlier bad one.
         Refused{{"--port", "x", "--port", "1"}, "--port: 'x' is not a port number"}));
+
+struct HttpAccepted {
+  std::vector<std::string> arguments;
+  std::string snapshotPath;
+  std::string corsOrigin;
+  PartStamps stamps;
+};
+
+// Each option alone turns the reading of the request on; none leaves it off.
+TEST(CommandLine, HttpOptions) {
+  const HttpAccepted cases[] = {
+      {{}, "", "", PartStamps::Off},
+      {{"--snapshot", "/snapshot.jpg"}, "/snapshot.jpg", "", PartStamps::Off},
+      {{"--snapshot=/a/b%20c.jpg", "--snapshot", "/"}, "/", "", PartStamps::Off},
+      {{"--cors", "*"}, "", "*", PartStamps::Off},
+      {{"--cors=http://localhost:8000"}, "", "http://localhost:8000", PartStamps::Off},
+      {{"--cors", "https://[::1]:443"}, "", "https://[::1]:443", PartStamps::Off},
+      {{"--timestamps"}, "", "", PartStamps::On},
+      {{"--timestamps", "--snapshot", "/s", "--cors", "null://x"}, "/s", "null://x",
+       PartStamps::On},
+  };
+  for (const HttpAccepted& c : cases) {
+    SCOPED_TRACE(Joined(c.arguments));
+    const CommandLineResult result = ParseCommandLine(kName, c.arguments);
+    ASSERT_TRUE(result.settings.has_value()) << result.err;
+    const HttpFeatures& http = result.settings->stream.http;
+    EXPECT_EQ(http.snapshotPath, c.snapshotPath);
+    EXPECT_EQ(http.corsOrigin, c.corsOrigin);
+    EXPECT_EQ(http.stamps, c.stamps);
+    EXPECT_EQ(http.credentials, nullptr);
+    EXPECT_EQ(http.ReadsRequest(), !c.arguments.empty());
+  }
+}
+
+// A credentials file that cannot be used stops the program before it listens, with the
+// reason; a good one is loaded.
+TEST(CommandLine, AuthFileIsLoadedOrRefusedWithItsReason) {
+  test::TempDirectory directory;
+  ASSERT_FALSE(directory.Path().empty());
+  const std::string good = (directory.Path() / "users").string();
+  {
+    std::ofstream file(good);
+    // The password is "pass" (openssl passwd -6 -salt zvtestsalt pass).
+    file << "user:$6$zvtestsalt$x5zOKG2NdwDms0rdfoZzanBxUsNVnyQs3pUxS5KwPyvSYC1uNoDQfw981v1sHCEKSh"
+            "Ogxer4urRyr2YsyN8Vd/\n";
+  }
+  ASSERT_EQ(::chmod(good.c_str(), 0600), 0);
+  const CommandLineResult loaded = ParseCommandLine(kName, {"--auth-file", good});
+  ASSERT_TRUE(loaded.settings.has_value()) << loaded.err;
+  EXPECT_NE(loaded.settings->stream.http.credentials, nullptr);
+  EXPECT_TRUE(loaded.settings->stream.http.ReadsRequest());
+
+  const std::string missing = (directory.Path() / "none").string();
+  const CommandLineResult refused = ParseCommandLine(kName, {"--auth-file", missing});
+  EXPECT_FALSE(refused.settings.has_value());
+  EXPECT_EQ(refused.exitStatus, kUsageExitStatus);
+  EXPECT_TRUE(refused.err.starts_with("zembroview: ")) << refused.err;
+  EXPECT_NE(refused.err.find(missing), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.out, "");
+}
 
 TEST(CommandLine, HelpGoesToStandardOutputWithEveryOptionAndStatusZero) {
   for (const char* flag : {"--help", "-h"}) {
@@ -160,7 +239,8 @@ TEST(CommandLine, HelpGoesToStandardOutputWithEveryOptionAndStatusZero) {
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(result.out.starts_with("Usage: zembroview [OPTIONS]\n")) << result.out;
     for (const char* option :
-         {"--help", "--version", "--port N", "--listen ADDR", "--fps R", "--headless"}) {
+         {"--help", "--version", "--port N", "--listen ADDR", "--fps R", "--headless",
+          "--snapshot PATH", "--auth-file FILE", "--cors ORIGIN", "--timestamps"}) {
       EXPECT_NE(result.out.find(option), std::string::npos) << "no " << option;
     }
     // Every line fits a terminal of 80 columns.
