@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::string_view kSnapshotPath = "/snapshot.jpg";
 constexpr std::string_view kNamedOrigin = "https://viewer.example";
+constexpr std::string_view kAnyOrigin = "*";
 // Any JPEG length will do; the snapshot head must announce exactly this one.
 constexpr std::size_t kSnapshotBytes = 34567;
 
@@ -48,6 +49,16 @@ RequestEnd EndOf(HeadAssembly state) {
   return RequestEnd::Closed;
 }
 
+HttpFeatures MakeFeatures(std::string snapshotPath, std::shared_ptr<const Credentials> credentials,
+                          std::string corsOrigin, PartStamps stamps) {
+  HttpFeatures features;
+  features.snapshotPath = std::move(snapshotPath);
+  features.credentials = std::move(credentials);
+  features.corsOrigin = std::move(corsOrigin);
+  features.stamps = stamps;
+  return features;
+}
+
 bool KnownMethod(std::string_view method) {
   constexpr unsigned kMethodCodes = 256;
   for (unsigned code = 0; code < kMethodCodes; ++code) {
@@ -66,6 +77,16 @@ std::string HeadProblem(const RequestHead& head, std::string_view sent) {
     return "the target is not a piece of what was sent";
   }
   if (head.target.find(head.path) == head.target.npos) return "the path is not in the target";
+  // Anything the head keeps may one day be echoed in a response or a log line; a line break or
+  // NUL in it would then split or cut that line.
+  constexpr std::string_view kBreaks("\r\n\0", 3);
+  if (head.target.find_first_of(kBreaks) != head.target.npos) return "a line break in the target";
+  for (const HeaderField& field : head.fields) {
+    if (field.name.empty()) return "a field without a name";
+    if ((field.name + field.value).find_first_of(kBreaks) != std::string::npos) {
+      return "a line break in the field " + field.name;
+    }
+  }
   std::size_t kept = head.method.size() + head.target.size();
   for (const HeaderField& field : head.fields) kept += field.name.size() + field.value.size();
   if (kept > std::min(sent.size(), kRequestHeadLimitBytes)) {
@@ -107,8 +128,8 @@ std::string RouteProblem(RequestEnd end, const RequestHead& head, const HttpFeat
       return "a snapshot for another path";
     }
   }
-  const bool accepted = !features.credentials ||
-                        (authorization != nullptr && *authorization == kFuzzAuthorization);
+  const bool accepted =
+      !features.credentials || (authorization != nullptr && *authorization == kFuzzAuthorization);
   if (get && head.versionMajor == 1 && accepted && !picture) {
     return "no picture for an accepted GET";
   }
@@ -162,13 +183,12 @@ RequestHeadCheck::RequestHeadCheck(std::vector<HttpFeatures> features)
 std::unique_ptr<RequestHeadCheck> RequestHeadCheck::Make(std::string& problem) {
   const std::shared_ptr<const Credentials> credentials = LoadFuzzCredentials(problem);
   if (!credentials) return nullptr;
-  std::vector<HttpFeatures> features(3);
-  features[0].stamps = PartStamps::On;
-  features[1].snapshotPath = kSnapshotPath;
-  features[1].corsOrigin = kNamedOrigin;
-  features[2].credentials = credentials;
-  features[2].snapshotPath = kSnapshotPath;
-  features[2].corsOrigin = "*";
+  std::vector<HttpFeatures> features;
+  const std::string snapshotPath(kSnapshotPath);
+  features.push_back(MakeFeatures({}, nullptr, {}, PartStamps::On));
+  features.push_back(MakeFeatures(snapshotPath, nullptr, std::string(kAnyOrigin), PartStamps::Off));
+  features.push_back(
+      MakeFeatures(snapshotPath, credentials, std::string(kNamedOrigin), PartStamps::Off));
   return std::unique_ptr<RequestHeadCheck>(new RequestHeadCheck(std::move(features)));
 }
 

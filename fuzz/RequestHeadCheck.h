@@ -16,8 +16,8 @@
 namespace zv {
 
 // The options the input is answered under, each in turn: no option that changes the answer
-// (part stamps only), a snapshot path with a named CORS origin, and credentials with a
-// snapshot path and CORS for any origin.
+// (part stamps only), a snapshot path with CORS for any origin, and credentials with a
+// snapshot path and a named CORS origin.
 class RequestHeadCheck {
  public:
   // Fails, with `problem` saying why, when the credentials cannot be loaded.
