@@ -45,7 +45,7 @@ std::shared_ptr<const Credentials> LoadFuzzCredentials(std::string& problem) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
   if (!loaded) return nullptr;
-  return std::make_shared<const Credentials>(std::move(*loaded));
+  return std::make_shared<const Credentials>(*loaded);
 }
 
 }  // namespace zv

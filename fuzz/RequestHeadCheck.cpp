@@ -80,11 +80,12 @@ std::string HeadProblem(const RequestHead& head, std::string_view sent) {
   // Anything the head keeps may one day be echoed in a response or a log line; a line break or
   // NUL in it would then split or cut that line.
   constexpr std::string_view kBreaks("\r\n\0", 3);
-  if (head.target.find_first_of(kBreaks) != head.target.npos) return "a line break in the target";
+  if (head.target.find_first_of(kBreaks) != head.target.npos)
+    return "a line break or NUL in the target";
   for (const HeaderField& field : head.fields) {
     if (field.name.empty()) return "a field without a name";
     if ((field.name + field.value).find_first_of(kBreaks) != std::string::npos) {
-      return "a line break in the field " + field.name;
+      return "a line break or NUL in the field " + field.name;
     }
   }
   std::size_t kept = head.method.size() + head.target.size();
