@@ -42,7 +42,9 @@ HttpRequestParser::HttpRequestParser() {
 }
 
 int HttpRequestParser::OnUrl(http_parser* parser, const char* at, std::size_t length) {
-  Owner(parser).head_.target.append(at, length);
+  HttpRequestParser& self = Owner(parser);
+  if (self.RefusesNul(at, length)) return 1;
+  self.head_.target.append(at, length);
   return 0;
 }
 
@@ -58,14 +60,22 @@ int HttpRequestParser::OnHeaderField(http_parser* parser, const char* at, std::s
 }
 
 int HttpRequestParser::OnHeaderValue(http_parser* parser, const char* at, std::size_t length) {
-  // The parser lets a NUL through at the start of a value; no field may carry one.
-  if (std::string_view(at, length).find('\0') != std::string_view::npos) return 1;
   HttpRequestParser& self = Owner(parser);
+  if (self.RefusesNul(at, length)) return 1;
   // A value always follows a name; the parser calls this with an empty piece for an empty one.
   if (self.head_.fields.empty()) self.head_.fields.emplace_back();
   self.inValue_ = true;
   self.head_.fields.back().value.append(at, length);
   return 0;
+}
+
+bool HttpRequestParser::RefusesNul(const char* at, std::size_t length) {
+  // http-parser lets a NUL through at the start of a field's value. HTTP forbids it anywhere
+  // in a field, and a value cut short at its NUL by some later reader could mean something
+  // else than the whole, so the request is refused instead.
+  if (std::string_view(at, length).find('\0') == std::string_view::npos) return false;
+  problem_ = "NUL in the request head";
+  return true;
 }
 
 int HttpRequestParser::OnHeadersComplete(http_parser* parser) {
@@ -98,7 +108,7 @@ HeadState HttpRequestParser::Feed(std::string_view bytes) {
   if (state_ == HeadState::Complete) return state_;
   if (error != HPE_OK) {
     state_ = HeadState::Malformed;
-    problem_ = http_errno_name(error);
+    if (problem_.empty()) problem_ = http_errno_name(error);
   }
   return state_;
 }

@@ -59,6 +59,8 @@ class HttpRequestParser {
   static int OnHeaderValue(http_parser* parser, const char* at, std::size_t length);
   static int OnHeadersComplete(http_parser* parser);
   void Complete();
+  // Whether this piece of the head holds a NUL; if so, the head is malformed.
+  bool RefusesNul(const char* at, std::size_t length);
 
   http_parser parser_{};
   RequestHead head_;

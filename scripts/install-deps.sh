@@ -26,6 +26,8 @@ packages=(
   iproute2 nftables
   # static analysis
   cppcheck clang-tidy
+  # the fuzz target of the request head: clang and its libFuzzer and sanitizer runtimes
+  clang libclang-rt-14-dev
   # the Debian package: dpkg-shlibdeps finds the packages of the libraries the program links,
   # CPack uses file to tell programs from data, desktop-file-validate checks the menu entry and
   # lintian the whole package

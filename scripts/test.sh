@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test in the release build and in the
 # sanitizer builds (AddressSanitizer with UndefinedBehaviorSanitizer, and ThreadSanitizer).
-# Then runs the static analysis (clang-tidy and cppcheck). Pass preset names to run only those
-# builds and skip the analysis, e.g. `scripts/test.sh release`.
+# Then fuzzes the request head for a minute (scripts/fuzz.sh, clang and libFuzzer) and runs the
+# static analysis (clang-tidy and cppcheck). Pass preset names to run only those
+# builds and skip the fuzzing and the analysis, e.g. `scripts/test.sh release`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -23,6 +24,8 @@ for preset in "${presets[@]}"; do
 done
 
 if [ "$analyze" = yes ]; then
+  echo "=== fuzzing"
+  bash scripts/fuzz.sh 60
   echo "=== static analysis"
   bash scripts/analyze.sh build/release
 fi

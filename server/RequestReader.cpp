@@ -1,5 +1,6 @@
 #include "server/RequestReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -8,11 +9,30 @@
 
 namespace zv {
 
+std::size_t RequestHeadAssembler::Room() const { return kRequestHeadLimitBytes - total_; }
+
+HeadAssembly RequestHeadAssembler::Feed(std::string_view bytes) {
+  if (state_ != HeadAssembly::Incomplete) return state_;
+  const std::string_view taken = bytes.substr(0, std::min(bytes.size(), Room()));
+  total_ += taken.size();
+  switch (parser_.Feed(taken)) {
+    case HeadState::Complete:
+      state_ = HeadAssembly::Complete;
+      break;
+    case HeadState::Malformed:
+      state_ = HeadAssembly::Malformed;
+      break;
+    case HeadState::Incomplete:
+      if (Room() == 0) state_ = HeadAssembly::TooLarge;
+      break;
+  }
+  return state_;
+}
+
 RequestRead ReadRequestHead(const FileDescriptor& socket, std::chrono::milliseconds timeLimit) {
   const auto deadline = std::chrono::steady_clock::now() + timeLimit;
-  HttpRequestParser parser;
+  RequestHeadAssembler assembler;
   std::array<char, kRequestHeadLimitBytes> buffer;
-  std::size_t total = 0;
   RequestRead read;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -21,26 +41,21 @@ RequestRead ReadRequestHead(const FileDescriptor& socket, std::chrono::milliseco
       read.end = ready.error == ETIMEDOUT ? RequestEnd::TimedOut : RequestEnd::Closed;
       return read;
     }
-    // Never more than the limit in all, so that a head that does not end within it is known
-    // as soon as the limit is reached.
     const SysResult<std::size_t> received =
-        Receive(socket, buffer.data() + total, buffer.size() - total);
+        Receive(socket, buffer.data(), std::min(buffer.size(), assembler.Room()));
     if (!received.ok() || received.value == 0) return read;
-    const std::string_view bytes(buffer.data() + total, received.value);
-    total += received.value;
-    switch (parser.Feed(bytes)) {
-      case HeadState::Complete:
+    switch (assembler.Feed(std::string_view(buffer.data(), received.value))) {
+      case HeadAssembly::Complete:
         read.end = RequestEnd::Complete;
-        read.head = parser.Head();
+        read.head = assembler.Head();
         return read;
-      case HeadState::Malformed:
+      case HeadAssembly::Malformed:
         read.end = RequestEnd::Malformed;
         return read;
-      case HeadState::Incomplete:
-        if (total == buffer.size()) {
-          read.end = RequestEnd::TooLarge;
-          return read;
-        }
+      case HeadAssembly::TooLarge:
+        read.end = RequestEnd::TooLarge;
+        return read;
+      case HeadAssembly::Incomplete:
         break;
     }
   }
