@@ -5,7 +5,9 @@
 namespace zv {
 namespace {
 
-Route StatusRoute(HttpStatus status) { return {Answer::Status, Body::Sent, status}; }
+Route StatusRoute(HttpStatus status, Body body = Body::Sent) {
+  return {Answer::Status, body, status};
+}
 
 }  // namespace
 
@@ -22,21 +24,23 @@ Route RouteRequest(RequestEnd end, const RequestHead& head, const HttpFeatures& 
     case RequestEnd::Complete:
       break;
   }
+  // The answer to HEAD is that to GET without its body, refusals included.
+  const Body body = head.method == "HEAD" ? Body::Omitted : Body::Sent;
   // A request line without a version (HTTP/0.9's form) is no HTTP/1.x request; a later major
   // version in HTTP/1.x's form is one this server does not speak.
-  if (head.versionMajor == 0) return StatusRoute(HttpStatus::BadRequest);
-  if (head.versionMajor != 1) return StatusRoute(HttpStatus::VersionNotSupported);
+  if (head.versionMajor == 0) return StatusRoute(HttpStatus::BadRequest, body);
+  if (head.versionMajor != 1) return StatusRoute(HttpStatus::VersionNotSupported, body);
   // A browser's preflight carries no credentials, so it is answered before they are asked for.
   if (head.method == "OPTIONS") return StatusRoute(HttpStatus::NoContent);
-  const bool headOnly = head.method == "HEAD";
-  if (head.method != "GET" && !headOnly) return StatusRoute(HttpStatus::MethodNotAllowed);
+  if (head.method != "GET" && body == Body::Sent) {
+    return StatusRoute(HttpStatus::MethodNotAllowed);
+  }
   if (features.credentials) {
     const std::string* authorization = head.Field("Authorization");
     if (authorization == nullptr || !features.credentials->Accept(*authorization)) {
-      return StatusRoute(HttpStatus::Unauthorized);
+      return StatusRoute(HttpStatus::Unauthorized, body);
     }
   }
-  const Body body = headOnly ? Body::Omitted : Body::Sent;
   if (!features.snapshotPath.empty() && head.path == features.snapshotPath) {
     return {Answer::Snapshot, body, HttpStatus::BadRequest};
   }

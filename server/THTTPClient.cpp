@@ -106,7 +106,8 @@ void THTTPClient::ServeRequest() {
       ServeSnapshot(route.body, fields);
       break;
     case Answer::Status: {
-      const std::string response = StatusResponse(route.status, options_.http);
+      std::string response = StatusResponse(route.status, options_.http);
+      if (route.body == Body::Omitted) response.resize(response.find("\r\n\r\n") + 4);
       SendBuffer(response.data(), response.size());
       break;
     }

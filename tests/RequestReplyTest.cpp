@@ -110,9 +110,11 @@ TEST_F(RequestReplyTest, PipelinedRequestsGetOneReplyForTheFirst) {
 }
 
 TEST_F(RequestReplyTest, HeadGetsTheHeadAlone) {
-  for (const char* path : {"/s.jpg", "/"}) {
+  for (const char* request :
+       {"HEAD /s.jpg HTTP/1.1\r\n\r\n", "HEAD / HTTP/1.1\r\n\r\n", "HEAD / HTTP/3.0\r\n\r\n"}) {
+    const std::string_view path = request;
     LoopbackClient client(server_.Port());
-    ASSERT_TRUE(client.SendAll(std::string("HEAD ") + path + " HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(client.SendAll(request));
     std::string reply;
     ASSERT_TRUE(client.ReadToEnd(reply)) << path;
     ASSERT_GE(reply.size(), 4u);

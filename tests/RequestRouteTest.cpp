@@ -108,7 +108,7 @@ TEST(RequestRoute, CredentialsAreAskedForBeforeAnyPicture) {
       {
           {"GET / HTTP/1.1\r\n\r\n", Answer::Status, Body::Sent, refused},
           {"GET /s.jpg HTTP/1.1\r\n\r\n", Answer::Status, Body::Sent, refused},
-          {"HEAD /s.jpg HTTP/1.1\r\n\r\n", Answer::Status, Body::Sent, refused},
+          {"HEAD /s.jpg HTTP/1.1\r\n\r\n", Answer::Status, Body::Omitted, refused},
           // user:wrong
           {"GET / HTTP/1.1\r\nAuthorization: Basic dXNlcjp3cm9uZw==\r\n\r\n", Answer::Status,
            Body::Sent, refused},
