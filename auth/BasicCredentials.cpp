@@ -28,7 +28,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 std::optional<BasicCredentials> BasicCredentials::Parse(std::string_view authorization) {
   const std::string_view value = TrimBlanks(authorization);
-  if (value.size() <= kScheme.size() || !EqualsIgnoringCase(value.substr(0, kScheme.size()), kScheme))
+  if (value.size() <= kScheme.size() ||
+      !EqualsIgnoringCase(value.substr(0, kScheme.size()), kScheme))
     return std::nullopt;
   std::string_view token = value.substr(kScheme.size());
   if (token.front() != ' ') return std::nullopt;

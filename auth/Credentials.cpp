@@ -19,7 +19,8 @@ constexpr std::string_view kDecoyPhrase = "no user of this name";
 }  // namespace
 
 std::optional<Credentials> Credentials::Load(const std::string& path, std::string& problem) {
-  const std::optional<std::string> text = ReadPrivateTextFile(path, kCredentialFileMaxBytes, problem);
+  const std::optional<std::string> text =
+      ReadPrivateTextFile(path, kCredentialFileMaxBytes, problem);
   if (!text) return std::nullopt;
   return FromText(*text, path, problem);
 }

@@ -10,6 +10,8 @@ packages=(
   libjpeg62-turbo-dev libcairo2-dev libgtk-3-dev
   # the command line parser of the program and of the load client (header-only)
   libcli11-dev
+  # crypt(3), which checks the password file's hashes
+  libcrypt-dev
   # "Arial" resolves to Liberation Sans, which has the same metrics
   fontconfig fonts-liberation2
   # tests and benchmarks
@@ -20,6 +22,8 @@ packages=(
   # timeoverlay, for the GStreamer pipeline that scripts/perf-targets.sh compares with
   gstreamer1.0-x
   chromium
+  # the tools that make password hashes, run by the tests of the password file
+  openssl apache2-utils whois
   # network namespaces, veth pairs and packet filters for the tests of peers that vanish
   iproute2 nftables
   # static analysis
