@@ -14,9 +14,9 @@
 namespace zv::test {
 namespace {
 
-const std::string kAlicePassword = "correct horse battery";
+constexpr std::string_view kAlicePassword = "correct horse battery";
 // Only the first ':' of the credentials splits, so a password may hold ':'.
-const std::string kBobPassword = "pa:ss word";
+constexpr std::string_view kBobPassword = "pa:ss word";
 
 std::optional<Credentials> LoadText(const std::string& text) {
   std::string problem;
@@ -32,27 +32,29 @@ struct AcceptCase {
 };
 
 std::vector<AcceptCase> AcceptCases() {
+  const std::string alicePassword(kAlicePassword);
+  const std::string bobPassword(kBobPassword);
   return {
-      {"alice, her password", BasicAuthorization("alice", kAlicePassword), true},
-      {"bob, his password with ':'", BasicAuthorization("bob", kBobPassword), true},
-      {"lower-case scheme, extra spaces", "basic   " + EncodeBase64("alice:" + kAlicePassword),
+      {"alice, her password", BasicAuthorization("alice", alicePassword), true},
+      {"bob, his password with ':'", BasicAuthorization("bob", bobPassword), true},
+      {"lower-case scheme, extra spaces", "basic   " + EncodeBase64("alice:" + alicePassword),
        true},
       {"alice, a wrong password", BasicAuthorization("alice", "correct horse batterY"), false},
       {"alice, her password cut short", BasicAuthorization("alice", "correct horse"), false},
-      {"alice, her password and more", BasicAuthorization("alice", kAlicePassword + "!"), false},
+      {"alice, her password and more", BasicAuthorization("alice", alicePassword + "!"), false},
       // crypt would stop at the NUL and hash only her password.
       {"alice, her password, a NUL and more",
-       BasicAuthorization("alice", kAlicePassword + std::string(1, '\0') + "x"), false},
+       BasicAuthorization("alice", alicePassword + std::string(1, '\0') + "x"), false},
       {"alice, an empty password", BasicAuthorization("alice", ""), false},
-      {"alice, bob's password", BasicAuthorization("alice", kBobPassword), false},
-      {"bob, alice's password", BasicAuthorization("bob", kAlicePassword), false},
+      {"alice, bob's password", BasicAuthorization("alice", bobPassword), false},
+      {"bob, alice's password", BasicAuthorization("bob", alicePassword), false},
       {"bob, his password up to its ':'", BasicAuthorization("bob", "pa"), false},
-      {"an unknown user, alice's password", BasicAuthorization("mallory", kAlicePassword), false},
-      {"alice's name in another case", BasicAuthorization("Alice", kAlicePassword), false},
-      {"an empty user name, alice's password", BasicAuthorization("", kAlicePassword), false},
-      {"alice's password alone", "Basic " + EncodeBase64(kAlicePassword), false},
-      {"another scheme", "Bearer " + EncodeBase64("alice:" + kAlicePassword), false},
-      {"no scheme", EncodeBase64("alice:" + kAlicePassword), false},
+      {"an unknown user, alice's password", BasicAuthorization("mallory", alicePassword), false},
+      {"alice's name in another case", BasicAuthorization("Alice", alicePassword), false},
+      {"an empty user name, alice's password", BasicAuthorization("", alicePassword), false},
+      {"alice's password alone", "Basic " + EncodeBase64(alicePassword), false},
+      {"another scheme", "Bearer " + EncodeBase64("alice:" + alicePassword), false},
+      {"no scheme", EncodeBase64("alice:" + alicePassword), false},
       {"nothing", "", false},
   };
 }
@@ -109,6 +111,7 @@ TEST(CredentialsThreadsTest, ManyThreadsCheckingAtOnceGetTheRightAnswers) {
   std::atomic<int> wrongAnswers{0};
   std::atomic<int> checks{0};
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       // Each thread walks the cases from its own start, so that different checks overlap.

@@ -17,9 +17,11 @@ namespace zv::test {
 namespace {
 
 // "secret" hashed by `openssl passwd -6 -salt fixedsaltA`.
-const std::string kSha512 =
+constexpr std::string_view kSha512 =
     "$6$fixedsaltA$9DtnH8CGSSIs043ZktKxmwyIQN1tPNXBQlq1OJon0VxPhuv8SDhI0Jjd2Ks9.UEDr/"
     "0GhQr32LQtfSX5ppJUY.";
+
+std::string AliceLine() { return "alice:" + std::string(kSha512) + "\n"; }
 
 class CredentialsLoadTest : public ::testing::Test {
  protected:
@@ -27,7 +29,7 @@ class CredentialsLoadTest : public ::testing::Test {
 
   // Writes `text` to a file of the directory with exactly `mode` (the umask does not apply).
   std::string WriteFile(const std::string& name, const std::string& text, mode_t mode) {
-    const std::string path = (directory_.Path() / name).string();
+    std::string path = (directory_.Path() / name).string();
     std::ofstream(path, std::ios::binary) << text;
     EXPECT_EQ(::chmod(path.c_str(), mode), 0);
     return path;
@@ -37,7 +39,7 @@ class CredentialsLoadTest : public ::testing::Test {
 };
 
 TEST_F(CredentialsLoadTest, LoadsAPrivateFile) {
-  const std::string path = WriteFile("users.txt", "alice:" + kSha512 + "\n", 0600);
+  const std::string path = WriteFile("users.txt", AliceLine(), 0600);
   std::string problem;
   const std::optional<Credentials> credentials = Credentials::Load(path, problem);
   ASSERT_TRUE(credentials.has_value()) << problem;
@@ -46,7 +48,7 @@ TEST_F(CredentialsLoadTest, LoadsAPrivateFile) {
 }
 
 TEST_F(CredentialsLoadTest, ReadOnlyForItsOwnerIsPrivateToo) {
-  const std::string path = WriteFile("users.txt", "alice:" + kSha512 + "\n", 0400);
+  const std::string path = WriteFile("users.txt", AliceLine(), 0400);
   std::string problem;
   EXPECT_TRUE(Credentials::Load(path, problem).has_value()) << problem;
 }
@@ -68,10 +70,13 @@ TEST_F(CredentialsLoadTest, RefusesAFileOthersMayReadOrWrite) {
   };
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.mode);
-    const std::string path = WriteFile("users.txt", "alice:" + kSha512 + "\n", c.mode);
+    const std::string path = WriteFile("users.txt", AliceLine(), c.mode);
     std::string problem;
     EXPECT_FALSE(Credentials::Load(path, problem).has_value());
-    EXPECT_EQ(problem, path + std::string(c.expected) + path);
+    std::string expected = path;
+    expected += c.expected;
+    expected += path;
+    EXPECT_EQ(problem, expected);
   }
 }
 
@@ -98,7 +103,7 @@ TEST_F(CredentialsLoadTest, SaysWhyAMissingFileCannotBeOpened) {
 
 TEST_F(CredentialsLoadTest, RefusesAFileLargerThanTheCap) {
   // Comment lines, so that only the size can be at fault.
-  std::string text = "alice:" + kSha512 + "\n";
+  std::string text = AliceLine();
   const std::string comment = "# " + std::string(1000, 'x') + "\n";
   while (text.size() + comment.size() <= kCredentialFileMaxBytes) text += comment;
   text.append(kCredentialFileMaxBytes - text.size(), '\n');

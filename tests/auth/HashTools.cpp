@@ -25,24 +25,25 @@ std::string_view ToolName(HashTool tool) {
 
 void PrintTo(HashTool tool, std::ostream* out) { *out << ToolName(tool); }
 
-std::string MakeHash(HashTool tool, const std::string& password) {
+std::string MakeHash(HashTool tool, std::string_view password) {
+  const std::string phrase(password);
   std::vector<std::string> argv;
   switch (tool) {
     case HashTool::OpensslSha512:
-      argv = {"openssl", "passwd", "-6", password};
+      argv = {"openssl", "passwd", "-6", phrase};
       break;
     case HashTool::OpensslSha256:
-      argv = {"openssl", "passwd", "-5", password};
+      argv = {"openssl", "passwd", "-5", phrase};
       break;
     case HashTool::OpensslMd5:
-      argv = {"openssl", "passwd", "-1", password};
+      argv = {"openssl", "passwd", "-1", phrase};
       break;
     case HashTool::HtpasswdBcrypt:
       // htpasswd prints "user:hash"; the user name is the tool's, not the test's.
-      argv = {"htpasswd", "-nbB", "someone", password};
+      argv = {"htpasswd", "-nbB", "someone", phrase};
       break;
     case HashTool::MkpasswdYescrypt:
-      argv = {"mkpasswd", "-m", "yescrypt", password};
+      argv = {"mkpasswd", "-m", "yescrypt", phrase};
       break;
   }
   const ProcessResult result = RunProcess(argv, std::chrono::seconds(30));

@@ -21,6 +21,6 @@ void PrintTo(HashTool tool, std::ostream* out);
 
 // The hash that `tool` makes of `password`, with a fresh salt; empty when the tool failed (the
 // test's failure then says so).
-std::string MakeHash(HashTool tool, const std::string& password);
+std::string MakeHash(HashTool tool, std::string_view password);
 
 }  // namespace zv::test
