@@ -73,4 +73,8 @@ inline constexpr std::chrono::milliseconds kPeerCheckInterval{1000};
 // does not spin on a connection it cannot take yet.
 inline constexpr std::chrono::milliseconds kAcceptBackoff{50};
 
+// The largest password file the program reads: far more than any list of users needs, and small
+// enough that a wrong path (a log, a device) is refused before it is read into memory.
+inline constexpr std::size_t kCredentialFileMaxBytes = 1024 * 1024;
+
 }  // namespace zv

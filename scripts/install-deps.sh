@@ -12,6 +12,8 @@ packages=(
   libcli11-dev
   # the HTTP/1.x request parser, for the options that read the request
   libhttp-parser-dev
+  # crypt(3), which checks the password file's hashes
+  libcrypt-dev
   # "Arial" resolves to Liberation Sans, which has the same metrics
   fontconfig fonts-liberation2
   # tests and benchmarks
@@ -22,6 +24,8 @@ packages=(
   # timeoverlay, for the GStreamer pipeline that scripts/perf-targets.sh compares with
   gstreamer1.0-x
   chromium
+  # the tools that make password hashes, run by the tests of the password file
+  openssl apache2-utils whois
   # network namespaces, veth pairs and packet filters for the tests of peers that vanish
   iproute2 nftables
   # static analysis

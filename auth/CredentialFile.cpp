@@ -1,0 +1,78 @@
+#include "auth/CredentialFile.h"
+
+#include <unordered_map>
+
+#include "auth/CryptHashCheck.h"
+
+namespace zv {
+namespace {
+
+// A user name is what a client sends before the first ':' of its credentials, so it cannot
+// hold ':'; control characters are refused too, since no client can type them.
+std::optional<std::string_view> UserNameProblem(std::string_view user) {
+  if (user.empty()) return "the user name is empty";
+  for (const char c : user) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return "the user name holds a control character";
+  }
+  return std::nullopt;
+}
+
+std::string_view TrimTrailingBlanks(std::string_view line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+    line.remove_suffix(1);
+  return line;
+}
+
+std::string LinePrefix(std::string_view name, int line) {
+  return std::string(name) + " line " + std::to_string(line) + ": ";
+}
+
+}  // namespace
+
+std::optional<CredentialFile> CredentialFile::Parse(std::string_view text, std::string_view name,
+                                                    std::string& problem) {
+  CredentialFile file;
+  CryptHashCheck hashCheck;
+  std::unordered_map<std::string_view, int> lineOfUser;
+  int lineNumber = 0;
+  while (!text.empty()) {
+    ++lineNumber;
+    const std::size_t end = text.find('\n');
+    // No crypt hash ends in a space, a tab or CR, so trailing ones are an editor's, not the
+    // hash's.
+    const std::string_view line = TrimTrailingBlanks(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.empty() || line.front() == '#') continue;
+
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) {
+      problem = LinePrefix(name, lineNumber) + "no ':' between the user name and the password hash";
+      return std::nullopt;
+    }
+    const std::string_view user = line.substr(0, colon);
+    if (const auto userProblem = UserNameProblem(user)) {
+      problem = LinePrefix(name, lineNumber) + std::string(*userProblem);
+      return std::nullopt;
+    }
+    const auto [earlier, added] = lineOfUser.emplace(user, lineNumber);
+    if (!added) {
+      problem = LinePrefix(name, lineNumber) + "the user \"" + std::string(user) +
+                "\" is already given on line " + std::to_string(earlier->second);
+      return std::nullopt;
+    }
+    std::string hash(line.substr(colon + 1));
+    if (const auto hashProblem = hashCheck.Problem(hash)) {
+      problem = LinePrefix(name, lineNumber) + *hashProblem;
+      return std::nullopt;
+    }
+    file.entries_.push_back({std::string(user), std::move(hash), lineNumber});
+  }
+  if (file.entries_.empty()) {
+    problem = std::string(name) + ": no user in the file (lines of the form user:hash)";
+    return std::nullopt;
+  }
+  return file;
+}
+
+}  // namespace zv

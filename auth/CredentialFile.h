@@ -1,0 +1,34 @@
+// The text of a password file read into its users: one "user:hash" line each, the hash made by
+// crypt(3) (openssl passwd -6 or -5, htpasswd -B, mkpasswd -m yescrypt, ...).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zv {
+
+struct CredentialEntry {
+  std::string user;
+  std::string hash;
+  int line = 0;  // counted from 1
+};
+
+class CredentialFile {
+ public:
+  // Reads `text`, the contents of the file called `name`. Blank lines and lines that start with
+  // '#' are skipped, and lines may end in CR LF. On failure there is nothing, and `problem`
+  // says why in one line that starts with `name` and names the line at fault, e.g.
+  // "users.txt line 3: the user name is empty". Problems never quote a password or hash field.
+  static std::optional<CredentialFile> Parse(std::string_view text, std::string_view name,
+                                             std::string& problem);
+
+  // The users in the order of their lines; at least one, each name distinct.
+  [[nodiscard]] const std::vector<CredentialEntry>& Entries() const { return entries_; }
+
+ private:
+  std::vector<CredentialEntry> entries_;
+};
+
+}  // namespace zv

@@ -1,0 +1,57 @@
+#include "auth/Credentials.h"
+
+#include <utility>
+
+#include "auth/BasicCredentials.h"
+#include "auth/ConstantTimeEqual.h"
+#include "auth/CredentialFile.h"
+#include "auth/PrivateTextFile.h"
+#include "common/Constants.h"
+#include "platform/PasswordHash.h"
+
+namespace zv {
+namespace {
+
+// The phrase of the decoy hash. Knowing it gains nothing: a user that is not in the file is
+// refused whatever the comparison says.
+constexpr std::string_view kDecoyPhrase = "no user of this name";
+
+}  // namespace
+
+std::optional<Credentials> Credentials::Load(const std::string& path, std::string& problem) {
+  const std::optional<std::string> text =
+      ReadPrivateTextFile(path, kCredentialFileMaxBytes, problem);
+  if (!text) return std::nullopt;
+  return FromText(*text, path, problem);
+}
+
+std::optional<Credentials> Credentials::FromText(std::string_view text, std::string_view name,
+                                                 std::string& problem) {
+  std::optional<CredentialFile> file = CredentialFile::Parse(text, name, problem);
+  if (!file) return std::nullopt;
+  const CredentialEntry& first = file->Entries().front();
+  SysResult<std::string> decoy = CryptHash(kDecoyPhrase, first.hash);
+  if (!decoy.ok()) {
+    problem = std::string(name) + " line " + std::to_string(first.line) +
+              ": the password hash cannot be used: " + SysStatus{decoy.error}.Message();
+    return std::nullopt;
+  }
+  Credentials credentials;
+  credentials.decoyHash_ = std::move(decoy.value);
+  for (const CredentialEntry& entry : file->Entries())
+    credentials.hashOfUser_.emplace(entry.user, entry.hash);
+  return credentials;
+}
+
+bool Credentials::Accept(std::string_view authorization) const {
+  const std::optional<BasicCredentials> given = BasicCredentials::Parse(authorization);
+  if (!given) return false;
+  const auto user = hashOfUser_.find(given->user);
+  const bool known = user != hashOfUser_.end();
+  const std::string& stored = known ? user->second : decoyHash_;
+  const SysResult<std::string> hash = CryptHash(given->password, stored);
+  const bool matches = hash.ok() && ConstantTimeEqual(hash.value, stored);
+  return matches && known;
+}
+
+}  // namespace zv

@@ -1,0 +1,39 @@
+// The users of a password file (--auth-file), and the check of an HTTP Basic Authorization
+// header value against them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace zv {
+
+class Credentials {
+ public:
+  // Loads and checks FILE. On failure, nothing and `problem` says why in one line that
+  // starts with the file name (e.g. "users.txt line 3: ..."). The file must be private to its
+  // owner (chmod 600), at most kCredentialFileMaxBytes, and hold "user:hash" lines (see
+  // auth/CredentialFile.h).
+  static std::optional<Credentials> Load(const std::string& path, std::string& problem);
+
+  // The same from the file's text, `name` standing for the file in problems.
+  static std::optional<Credentials> FromText(std::string_view text, std::string_view name,
+                                             std::string& problem);
+
+  // True when `authorization` (an Authorization header's value) names a user of the file
+  // with that user's password. Costs one crypt hash, about as long for a user that is not in
+  // the file as for one that is, so that the time taken does not tell which users exist.
+  // Safe to call from many threads at once on one object.
+  bool Accept(std::string_view authorization) const;
+
+ private:
+  Credentials() = default;
+
+  std::unordered_map<std::string, std::string> hashOfUser_;
+  // A hash of the first user's method, cost and salt, of a phrase no client is told: unknown
+  // users are checked against it, then refused.
+  std::string decoyHash_;
+};
+
+}  // namespace zv
