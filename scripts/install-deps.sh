@@ -22,6 +22,8 @@ packages=(
   # timeoverlay, for the GStreamer pipeline that scripts/perf-targets.sh compares with
   gstreamer1.0-x
   chromium
+  # a command-line HTTP client, and htpasswd for the password files of the HTTP tests
+  curl apache2-utils
   # network namespaces, veth pairs and packet filters for the tests of peers that vanish
   iproute2 nftables
   # static analysis
