@@ -27,7 +27,7 @@ constexpr const char* kSnapshotPath = "/s.jpg";
 // black, white, white, black. A probe ends as those four tones, "error" when the picture does
 // not load, or the name of the exception getImageData throws (SecurityError for a canvas the
 // picture tainted). "images" loads the snapshot and the stream into <img crossorigin>; "fetch"
-// fetches the snapshot with credentials in an Authorization field, which the browser first
+// requests the snapshot with credentials in an Authorization field, which the browser first
 // asks the server about with a preflight, and draws the picture it gets. When every probe has
 // ended, the results go into the element #result as "name=result;" each, in the order started.
 constexpr const char* kProbePage = R"html(<!DOCTYPE html>
@@ -66,12 +66,32 @@ function image(name, path) {
   img.src = base + path;
   document.body.appendChild(img);
 }
+// Synchronous, so that the request ends before the page's load event, when Chromium dumps the
+// page; the picture then loads from its bytes, which the load event waits for too.
 function fetched(name, path, authorization) {
   names.push(name);
-  fetch(base + path, {headers: {'Authorization': authorization}, cache: 'no-store'})
-      .then(response => response.ok ? response.blob() : Promise.reject(response.status))
-      .then(blob => createImageBitmap(blob))
-      .then(bitmap => read(name, bitmap), () => finish(name, 'error'));
+  const request = new XMLHttpRequest();
+  request.open('GET', base + path, false);
+  request.setRequestHeader('Authorization', authorization);
+  request.overrideMimeType('text/plain; charset=x-user-defined');
+  try {
+    request.send();
+  } catch (e) {
+    finish(name, 'error');
+    return;
+  }
+  if (request.status !== 200) {
+    finish(name, 'error');
+    return;
+  }
+  const text = request.responseText;
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 0xff;
+  const img = new Image();
+  img.onload = () => read(name, img);
+  img.onerror = () => finish(name, 'error');
+  img.src = URL.createObjectURL(new Blob([bytes], {type: 'image/jpeg'}));
+  document.body.appendChild(img);
 }
 if (query.get('probes') === 'images') {
   image('snapshot', query.get('snapshot'));
