@@ -150,10 +150,10 @@ TEST_P(CrossOriginPage, ReadsThePixelsOnlyWhenItsOriginIsAllowed) {
   // The Authorization value has a space, which a query writes as "+".
   std::string authorization(kGoodAuthorization);
   authorization.replace(authorization.find(' '), 1, "+");
-  const std::string pageUrl =
-      pages.Origin() + "/probe.html?port=" + std::to_string(program.Port()) +
-      "&snapshot=" + kSnapshotPath + "&authorization=" + authorization +
-      "&probes=" + (cors.probes == Probes::Images ? "images" : "fetch");
+  const std::string pageUrl = pages.Origin() +
+                              "/probe.html?port=" + std::to_string(program.Port()) +
+                              "&snapshot=" + kSnapshotPath + "&authorization=" + authorization +
+                              "&probes=" + (cors.probes == Probes::Images ? "images" : "fetch");
   const ProcessResult browser =
       RunHeadlessChromium(directory.Path() / "profile", {"--dump-dom", pageUrl});
   ASSERT_TRUE(browser.started) << "chromium is not installed";
@@ -184,8 +184,8 @@ TEST(Preflight, IsAnsweredWithoutCredentials) {
   const PasswordFile passwords = MakePasswordFile(directory.Path());
   ASSERT_FALSE(passwords.path.empty()) << passwords.problem;
   const std::string origin = "http://127.0.0.1:1";
-  const HeadlessProgram program(
-      ZV_PROGRAM, {"--cors", origin, "--auth-file", passwords.path.string()});
+  const HeadlessProgram program(ZV_PROGRAM,
+                                {"--cors", origin, "--auth-file", passwords.path.string()});
   ASSERT_NE(program.Port(), 0) << "no address line: " << program.Line();
 
   const HttpResponse response = Exchange(

@@ -51,8 +51,8 @@ TEST_F(Snapshot, CurlGetsOneJpegOfTheCardShowingFrameOne) {
   }
   ASSERT_TRUE(response.BodyMatchesLength()) << response.head;
 
-  const DecodedImage snapshot = DecodeJpeg(
-      reinterpret_cast<const std::uint8_t*>(response.body.data()), response.body.size());
+  const DecodedImage snapshot =
+      DecodeJpeg(reinterpret_cast<const std::uint8_t*>(response.body.data()), response.body.size());
   ASSERT_TRUE(snapshot.ok) << snapshot.error;
   EXPECT_EQ(snapshot.width, 640);
   EXPECT_EQ(snapshot.height, 400);

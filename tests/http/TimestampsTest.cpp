@@ -100,9 +100,8 @@ PartField FieldOfPart(const std::string& head, const std::string& name) {
 std::optional<long long> UnixMicroseconds(const std::string& text) {
   const std::size_t point = text.find('.');
   const auto digits = [](std::string_view part) {
-    return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) {
-      return c >= '0' && c <= '9';
-    });
+    return !part.empty() &&
+           std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   if (point == std::string::npos || text.size() - point - 1 != 6 ||
       !digits(std::string_view(text).substr(0, point)) ||

@@ -25,11 +25,11 @@ ProcessResult DecodeWithFfmpeg(const std::string& url, const std::filesystem::pa
 
 ProcessResult DecodeWithGstreamer(const std::string& url, const std::filesystem::path& output,
                                   int frames) {
-  return RunProcess({"gst-launch-1.0", "-q", "-e", "souphttpsrc", "location=" + url, "!",
-                     "multipartdemux", "!", "jpegdec", "!", "identity",
-                     "eos-after=" + std::to_string(frames + 1), "!", "videoconvert", "!",
-                     "video/x-raw,format=RGB", "!", "filesink", "location=" + output.string()},
-                    kClientTimeout);
+  return RunProcess(
+      {"gst-launch-1.0", "-q", "-e", "souphttpsrc", "location=" + url, "!", "multipartdemux", "!",
+       "jpegdec", "!", "identity", "eos-after=" + std::to_string(frames + 1), "!", "videoconvert",
+       "!", "video/x-raw,format=RGB", "!", "filesink", "location=" + output.string()},
+      kClientTimeout);
 }
 
 ::testing::AssertionResult GstreamerSaidNothingWrong(const std::string& errors) {

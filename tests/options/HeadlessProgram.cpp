@@ -18,7 +18,8 @@ HeadlessProgram::HeadlessProgram(const std::string& program,
   if (!line) return;
   line_ = *line;
   url_ = UrlOfAddressLine(*line).value_or("");
-  if (!url_.empty()) port_ = static_cast<std::uint16_t>(std::stoul(url_.substr(url_.rfind(':') + 1)));
+  if (!url_.empty())
+    port_ = static_cast<std::uint16_t>(std::stoul(url_.substr(url_.rfind(':') + 1)));
 }
 
 }  // namespace zv::test

@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The program, headless, on a port the system chooses, with more options.
 class Program : public HeadlessProgram {
  public:
-  explicit Program(const std::vector<std::string>& options) : HeadlessProgram(ZV_PROGRAM, options) {}
+  explicit Program(const std::vector<std::string>& options)
+      : HeadlessProgram(ZV_PROGRAM, options) {}
 };
 
 // What ffprobe sees at `url`: the codec and size of the first video stream.
