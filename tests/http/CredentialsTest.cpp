@@ -98,8 +98,8 @@ TEST_F(CredentialsAsked, StreamWithoutCredentialsIsRefused) {
   ExpectRefusal(Exchange(program_->Port(), RequestHead("GET", "/", "Authorization: Basic \r\n")));
 }
 
-// ffmpeg takes the credentials from the URL and sends them once it is asked; its frames show
-// the card from the first frame of the connection that was let in.
+// ffmpeg takes the credentials from the URL; its frames show the card from the first frame of
+// the connection that was let in, in order.
 TEST_F(CredentialsAsked, FfmpegWithCredentialsInTheUrlReadsTheStream) {
   const std::filesystem::path output = directory_.Path() / "frames.yuv";
   const ProcessResult decode = DecodeWithFfmpeg(Url("/", "user:pass@"), output, kFrames);
