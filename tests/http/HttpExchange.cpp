@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 #include "tests/support/Loopback.h"
 
@@ -115,7 +115,7 @@ HttpResponse Exchange(std::uint16_t port, std::string_view request,
     const ssize_t got = polled < 0 ? -1 : ::recv(client.Socket().Get(), chunk, sizeof chunk, 0);
     if (got == 0) break;
     if (got < 0) {
-      response.problem = std::string("receive failed: ") + std::strerror(errno);
+      response.problem = "receive failed: " + std::system_category().message(errno);
       break;
     }
     received.append(chunk, static_cast<std::size_t>(got));

@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "server/WireFormat.h"
 #include "tests/http/HttpExchange.h"
@@ -20,7 +21,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::vector<std::string> kReadsRequests{"--snapshot", "/s.jpg"};
+// Options that make the program read each request.
+std::vector<std::string> ReadsRequests() { return {"--snapshot", "/s.jpg"}; }
 
 // A response the server ended the connection after: the status, its reason in the body, all of
 // it as long as announced, and an orderly close rather than a reset.
@@ -34,7 +36,7 @@ void ExpectWholeRefusal(const HttpResponse& response, int status) {
 
 // Time to a 408, read to the end; no sleeping: the read waits for it.
 TEST(RequestLimits, SilentClientGets408AfterFiveSeconds) {
-  const HeadlessProgram program(ZV_PROGRAM, kReadsRequests);
+  const HeadlessProgram program(ZV_PROGRAM, ReadsRequests());
   ASSERT_NE(program.Port(), 0) << "no address line: " << program.Line();
   const Clock::time_point start = Clock::now();
   const HttpResponse response = Exchange(program.Port(), "", std::chrono::seconds(30));
@@ -76,7 +78,7 @@ class RefusedRequest : public ::testing::TestWithParam<Refusal> {};
 // them after its response, or closing with them unread would reset the connection and the
 // client could lose the response.
 TEST_P(RefusedRequest, GetsItsWholeResponseDespiteBytesLeftOver) {
-  const HeadlessProgram program(ZV_PROGRAM, kReadsRequests);
+  const HeadlessProgram program(ZV_PROGRAM, ReadsRequests());
   ASSERT_NE(program.Port(), 0) << "no address line: " << program.Line();
   const std::string leftOver(20 * 1024, 'x');
   const HttpResponse response = Exchange(program.Port(), GetParam().request + leftOver);
@@ -87,12 +89,14 @@ TEST_P(RefusedRequest, GetsItsWholeResponseDespiteBytesLeftOver) {
 }
 
 // A field of 20 KB: the head passes the 8 KiB limit long before its end.
-const std::string kOversizedHead =
-    "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: " + std::string(20 * 1024, 'a') + "\r\n\r\n";
+std::string OversizedHead() {
+  return "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: " + std::string(20 * 1024, 'a') +
+         "\r\n\r\n";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedRequest,
-    ::testing::Values(Refusal{"HeadOver8KiB", kOversizedHead, 431},
+    ::testing::Values(Refusal{"HeadOver8KiB", OversizedHead(), 431},
                       Refusal{"NotHttp", "HELLO THERE\r\n\r\n", 400},
                       Refusal{"FieldWithoutColon", "GET / HTTP/1.1\r\nNo colon here\r\n\r\n", 400},
                       Refusal{"Delete", RequestHead("DELETE", "/"), 405},

@@ -2,9 +2,11 @@
 // single picture needs; HEAD gets the same head and no body; other paths still get the stream.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
+#include <utility>
 
 #include "server/WireFormat.h"
 #include "tests/http/CurlRun.h"
@@ -36,8 +38,8 @@ class Snapshot : public ::testing::Test {
 
 // The fields both GET and HEAD must carry, with their values. Content-Length is checked apart:
 // each request draws its own frame, whose file may differ in length.
-const std::vector<std::pair<std::string, std::string>> kSnapshotFields{
-    {"Content-Type", "image/jpeg"}, {"Cache-Control", "no-store"}, {"Connection", "close"}};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kSnapshotFields{
+    {{"Content-Type", "image/jpeg"}, {"Cache-Control", "no-store"}, {"Connection", "close"}}};
 
 TEST_F(Snapshot, CurlGetsOneJpegOfTheCardShowingFrameOne) {
   const CurlRun curl = RunCurl({Url(kSnapshotPath)}, directory_.Path());
