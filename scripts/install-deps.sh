@@ -24,8 +24,9 @@ packages=(
   # timeoverlay, for the GStreamer pipeline that scripts/perf-targets.sh compares with
   gstreamer1.0-x
   chromium
-  # the tools that make password hashes, run by the tests of the password file
-  openssl apache2-utils whois
+  # the tools that make password hashes, run by the tests of the password file and of the HTTP
+  # options, and a command-line HTTP client
+  openssl apache2-utils whois curl
   # network namespaces, veth pairs and packet filters for the tests of peers that vanish
   iproute2 nftables
   # static analysis

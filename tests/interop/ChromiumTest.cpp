@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/interop/CardCheck.h"
+#include "tests/interop/ClientRuns.h"
 #include "tests/interop/PngFile.h"
 #include "tests/interop/StreamUrl.h"
 #include "tests/interop/TempDirectory.h"
@@ -15,24 +16,6 @@
 
 namespace zv::test {
 namespace {
-
-// Chromium is slow to start on a busy machine, more so beside a sanitizer build.
-constexpr std::chrono::seconds kBrowserTimeout{60};
-// Chromium takes the screenshot once the page has loaded, which an <img> of the stream allows
-// after its first part; should that never happen, it gives up waiting after this long and
-// takes the screenshot anyway.
-constexpr int kPageLoadLimitMs = 15000;
-
-// The image at the page's top-left corner, at its natural size, with no margin or scroll bar
-// around it. The grey behind it is on no frame of the card, so an image that is missing,
-// smaller or moved shows.
-std::string PageShowing(const std::string& url) {
-  return "<!DOCTYPE html>\n<html><head><style>\n"
-         "html, body { margin: 0; padding: 0; overflow: hidden; background: #808080; }\n"
-         "img { display: block; }\n"
-         "</style></head>\n<body><img src=\"" +
-         url + "\" alt=\"\"></body></html>\n";
-}
 
 TEST(Chromium, ImageOnAPageShowsTheCard) {
   RunningServer server;
@@ -46,16 +29,9 @@ TEST(Chromium, ImageOnAPageShowsTheCard) {
     ASSERT_TRUE(out.good());
   }
 
-  // A fresh profile, and no background traffic or updates: the only connection the browser
-  // makes is the one to the stream.
   const ProcessResult browser =
-      RunProcess({"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                  "--no-first-run", "--hide-scrollbars",
-                  "--user-data-dir=" + (directory.Path() / "profile").string(),
-                  "--window-size=640,400", "--timeout=" + std::to_string(kPageLoadLimitMs),
-                  "--screenshot=" + screenshot.string(), "file://" + page.string()},
-                 kBrowserTimeout);
+      RunHeadlessChromium(directory.Path() / "profile",
+                          {"--screenshot=" + screenshot.string(), "file://" + page.string()});
   ASSERT_TRUE(browser.started) << "chromium is not installed";
   ASSERT_FALSE(browser.timedOut) << browser.err;
   // Chromium logs its failures to reach D-Bus and the like on its error output whatever

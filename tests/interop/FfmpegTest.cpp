@@ -8,6 +8,7 @@
 
 #include "common/Constants.h"
 #include "tests/interop/CardCheck.h"
+#include "tests/interop/ClientRuns.h"
 #include "tests/interop/FrameCount.h"
 #include "tests/interop/RawVideoFile.h"
 #include "tests/interop/StreamUrl.h"
@@ -17,8 +18,6 @@
 
 namespace zv::test {
 namespace {
-
-constexpr std::chrono::seconds kClientTimeout{120};
 
 TEST(Ffmpeg, ProbeSeesA640By400MotionJpegStream) {
   RunningServer server;
@@ -51,16 +50,8 @@ TEST_P(FfmpegDecode, DecodesFramesThatShowTheCardInOrder) {
   ASSERT_FALSE(directory.Path().empty());
   const std::filesystem::path output = directory.Path() / "frames.yuv";
 
-  // The decoder's own pixel format, so that no conversion runs and warns; passthrough keeps
-  // every frame exactly once whatever the timestamps say.
-  std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "warning"};
-  argv.insert(argv.end(), GetParam().options.begin(), GetParam().options.end());
-  const std::vector<std::string> rest{
-      "-i",        StreamUrl(server), "-frames:v", std::to_string(kClientFrames),
-      "-fps_mode", "passthrough",     "-pix_fmt",  "yuvj420p",
-      "-f",        "rawvideo",        "-y",        output.string()};
-  argv.insert(argv.end(), rest.begin(), rest.end());
-  const ProcessResult decode = RunProcess(argv, kClientTimeout);
+  const ProcessResult decode =
+      DecodeWithFfmpeg(StreamUrl(server), output, kClientFrames, GetParam().options);
   ASSERT_TRUE(decode.started) << "ffmpeg is not installed";
   EXPECT_FALSE(decode.timedOut);
   EXPECT_EQ(decode.exitCode, 0);

@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,6 +21,7 @@
 #include "platform/FileDescriptor.h"
 #include "server/WireFormat.h"
 #include "tests/interop/TempDirectory.h"
+#include "tests/options/HeadlessProgram.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/Process.h"
 #include "tests/window/AddressLine.h"
@@ -79,31 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         Run{{"--port", "0", "--listen", "localhost"}, 2, "", "zembroview: --listen: 'localhost'"}));
 
 // The program, headless, on a port the system chooses, with more options.
-class Program {
+class Program : public HeadlessProgram {
  public:
-  explicit Program(const std::vector<std::string>& options) {
-    std::vector<std::string> argv{ZV_PROGRAM, "--headless", "--port", "0"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    process_ = std::make_unique<BackgroundProcess>(argv, ChildEnvironment().Entries());
-    if (!process_->Started()) return;
-    const std::optional<std::string> line = process_->ReadLine(kStartTimeout);
-    if (line) {
-      line_ = *line;
-      url_ = UrlOfAddressLine(*line).value_or("");
-    }
-  }
-
-  // The address line, and the URL in it; empty if none came.
-  [[nodiscard]] const std::string& Line() const { return line_; }
-  [[nodiscard]] const std::string& Url() const { return url_; }
-  [[nodiscard]] std::uint16_t Port() const {
-    return static_cast<std::uint16_t>(std::stoul(url_.substr(url_.rfind(':') + 1)));
-  }
-
- private:
-  std::unique_ptr<BackgroundProcess> process_;
-  std::string line_;
-  std::string url_;
+  explicit Program(const std::vector<std::string>& options)
+      : HeadlessProgram(ZV_PROGRAM, options) {}
 };
 
 // What ffprobe sees at `url`: the codec and size of the first video stream.
