@@ -2,14 +2,11 @@
 #include "server/RequestRoute.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "auth/Credentials.h"
-#include "tests/interop/TempDirectory.h"
 
 namespace zv {
 namespace {
@@ -85,18 +82,12 @@ TEST(RequestRoute, MethodsAndPaths) {
 }
 
 TEST(RequestRoute, CredentialsAreAskedForBeforeAnyPicture) {
-  test::TempDirectory directory;
-  ASSERT_FALSE(directory.Path().empty());
-  const std::string path = (directory.Path() / "users").string();
-  {
-    std::ofstream file(path);
-    // The password is "pass" (openssl passwd -6 -salt zvtestsalt pass).
-    file << "user:$6$zvtestsalt$x5zOKG2NdwDms0rdfoZzanBxUsNVnyQs3pUxS5KwPyvSYC1uNoDQfw981v1sHCEKSh"
-            "Ogxer4urRyr2YsyN8Vd/\n";
-  }
-  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
   std::string problem;
-  std::optional<Credentials> credentials = Credentials::Load(path, problem);
+  // The password is "pass" (openssl passwd -6 -salt zvtestsalt pass).
+  std::optional<Credentials> credentials = Credentials::FromText(
+      "user:$6$zvtestsalt$x5zOKG2NdwDms0rdfoZzanBxUsNVnyQs3pUxS5KwPyvSYC1uNoDQfw981v1sHCEKShOgxer4"
+      "urRyr2YsyN8Vd/\n",
+      "users", problem);
   ASSERT_TRUE(credentials) << problem;
 
   HttpFeatures features;

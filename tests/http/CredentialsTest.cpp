@@ -101,14 +101,7 @@ TEST_F(CredentialsAsked, StreamWithoutCredentialsIsRefused) {
 // ffmpeg takes the credentials from the URL; its frames show the card from the first frame of
 // the connection that was let in, in order.
 TEST_F(CredentialsAsked, FfmpegWithCredentialsInTheUrlReadsTheStream) {
-  const std::filesystem::path output = directory_.Path() / "frames.yuv";
-  const ProcessResult decode = DecodeWithFfmpeg(Url("/", "user:pass@"), output, kFrames);
-  ASSERT_TRUE(decode.started) << "ffmpeg is not installed";
-  EXPECT_FALSE(decode.timedOut);
-  EXPECT_EQ(decode.exitCode, 0) << decode.err;
-  EXPECT_EQ(decode.err, "");
-  RawVideoFile frames(output, RawPixelFormat::Yuv420FullRange, kFrameWidthPx, kFrameHeightPx);
-  EXPECT_TRUE(ShowsNumberedCards(frames, kFrames));
+  EXPECT_TRUE(FfmpegReadsNumberedCards(Url("/", "user:pass@"), directory_.Path(), kFrames));
 }
 
 // Without credentials ffmpeg fails on the 401, and the program goes on serving those who have

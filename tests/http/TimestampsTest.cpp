@@ -40,14 +40,7 @@ class Timestamps : public ::testing::Test {
 };
 
 TEST_F(Timestamps, FfmpegDecodesFramesThatShowTheCardInOrder) {
-  const std::filesystem::path output = directory_.Path() / "frames.yuv";
-  const ProcessResult decode = DecodeWithFfmpeg(program_.Url(), output, kFrames);
-  ASSERT_TRUE(decode.started) << "ffmpeg is not installed";
-  EXPECT_FALSE(decode.timedOut);
-  EXPECT_EQ(decode.exitCode, 0) << decode.err;
-  EXPECT_EQ(decode.err, "");
-  RawVideoFile frames(output, RawPixelFormat::Yuv420FullRange, kFrameWidthPx, kFrameHeightPx);
-  EXPECT_TRUE(ShowsNumberedCards(frames, kFrames));
+  EXPECT_TRUE(FfmpegReadsNumberedCards(program_.Url(), directory_.Path(), kFrames));
 }
 
 TEST_F(Timestamps, GstreamerDecodesFramesThatShowTheCardInOrder) {
@@ -62,22 +55,7 @@ TEST_F(Timestamps, GstreamerDecodesFramesThatShowTheCardInOrder) {
 }
 
 TEST_F(Timestamps, ChromiumShowsTheCardInAnImage) {
-  const std::filesystem::path page = directory_.Path() / "page.html";
-  const std::filesystem::path screenshot = directory_.Path() / "screenshot.png";
-  {
-    std::ofstream out(page);
-    out << PageShowing(program_.Url());
-    ASSERT_TRUE(out.good());
-  }
-  const ProcessResult browser =
-      RunHeadlessChromium(directory_.Path() / "profile",
-                          {"--screenshot=" + screenshot.string(), "file://" + page.string()});
-  ASSERT_TRUE(browser.started) << "chromium is not installed";
-  ASSERT_FALSE(browser.timedOut) << browser.err;
-  EXPECT_EQ(browser.exitCode, 0) << browser.err;
-  const DecodedImage shot = ReadPng(screenshot);
-  ASSERT_TRUE(shot.ok) << shot.error << "\n" << browser.err;
-  EXPECT_TRUE(ShowsTestCard(shot));
+  EXPECT_TRUE(ChromiumShowsTheCard(program_.Url(), directory_.Path()));
 }
 
 // The value of the part head's field `name`, and where its line starts; -1 if it is missing.

@@ -1,6 +1,12 @@
 #include "tests/interop/ClientRuns.h"
 
+#include <fstream>
 #include <string_view>
+
+#include "common/Constants.h"
+#include "tests/interop/CardCheck.h"
+#include "tests/interop/PngFile.h"
+#include "tests/interop/RawVideoFile.h"
 
 namespace zv::test {
 namespace {
@@ -66,6 +72,47 @@ ProcessResult RunHeadlessChromium(const std::filesystem::path& profile,
                                 "--timeout=" + std::to_string(kPageLoadLimitMs)};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return RunProcess(argv, kBrowserTimeout);
+}
+
+::testing::AssertionResult FfmpegReadsNumberedCards(const std::string& url,
+                                                    const std::filesystem::path& directory,
+                                                    int frames,
+                                                    const std::vector<std::string>& inputOptions) {
+  const std::filesystem::path output = directory / "frames.yuv";
+  const ProcessResult decode = DecodeWithFfmpeg(url, output, frames, inputOptions);
+  if (!decode.started) return ::testing::AssertionFailure() << "ffmpeg is not installed";
+  if (decode.timedOut) return ::testing::AssertionFailure() << "ffmpeg timed out: " << decode.err;
+  if (decode.exitCode != 0 || !decode.err.empty()) {
+    return ::testing::AssertionFailure()
+           << "ffmpeg ended with " << decode.exitCode << " saying: " << decode.err;
+  }
+  RawVideoFile decoded(output, RawPixelFormat::Yuv420FullRange, kFrameWidthPx, kFrameHeightPx);
+  return ShowsNumberedCards(decoded, static_cast<std::size_t>(frames));
+}
+
+::testing::AssertionResult ChromiumShowsTheCard(const std::string& url,
+                                                const std::filesystem::path& directory) {
+  const std::filesystem::path page = directory / "page.html";
+  const std::filesystem::path screenshot = directory / "screenshot.png";
+  {
+    std::ofstream out(page);
+    out << PageShowing(url);
+    if (!out.good()) return ::testing::AssertionFailure() << "cannot write " << page;
+  }
+  const ProcessResult browser = RunHeadlessChromium(
+      directory / "profile", {"--screenshot=" + screenshot.string(), "file://" + page.string()});
+  if (!browser.started) return ::testing::AssertionFailure() << "chromium is not installed";
+  if (browser.timedOut)
+    return ::testing::AssertionFailure() << "chromium timed out: " << browser.err;
+  // Chromium logs its failures to reach D-Bus and the like on its error output whatever
+  // happens, so that is not checked; the screenshot is what counts.
+  if (browser.exitCode != 0) {
+    return ::testing::AssertionFailure()
+           << "chromium ended with " << browser.exitCode << ": " << browser.err;
+  }
+  const DecodedImage shot = ReadPng(screenshot);
+  if (!shot.ok) return ::testing::AssertionFailure() << shot.error << "\n" << browser.err;
+  return ShowsTestCard(shot);
 }
 
 }  // namespace zv::test

@@ -49,4 +49,15 @@ std::string PageShowing(const std::string& url);
 ProcessResult RunHeadlessChromium(const std::filesystem::path& profile,
                                   const std::vector<std::string>& arguments);
 
+// ffmpeg reads `frames` frames of `url` into a file in `directory`, exits with 0 and says
+// nothing at warning level, and the frames show the card numbered from 1, in order.
+::testing::AssertionResult FfmpegReadsNumberedCards(
+    const std::string& url, const std::filesystem::path& directory, int frames,
+    const std::vector<std::string>& inputOptions = {});
+
+// Headless Chromium shows `url` in an <img> on a page in `directory`, and its screenshot shows
+// the card.
+::testing::AssertionResult ChromiumShowsTheCard(const std::string& url,
+                                                const std::filesystem::path& directory);
+
 }  // namespace zv::test

@@ -48,17 +48,8 @@ TEST_P(FfmpegDecode, DecodesFramesThatShowTheCardInOrder) {
   RunningServer server;
   TempDirectory directory;
   ASSERT_FALSE(directory.Path().empty());
-  const std::filesystem::path output = directory.Path() / "frames.yuv";
-
-  const ProcessResult decode =
-      DecodeWithFfmpeg(StreamUrl(server), output, kClientFrames, GetParam().options);
-  ASSERT_TRUE(decode.started) << "ffmpeg is not installed";
-  EXPECT_FALSE(decode.timedOut);
-  EXPECT_EQ(decode.exitCode, 0);
-  EXPECT_EQ(decode.err, "");
-
-  RawVideoFile frames(output, RawPixelFormat::Yuv420FullRange, kFrameWidthPx, kFrameHeightPx);
-  EXPECT_TRUE(ShowsNumberedCards(frames, kClientFrames));
+  EXPECT_TRUE(FfmpegReadsNumberedCards(StreamUrl(server), directory.Path(), kClientFrames,
+                                       GetParam().options));
 }
 
 INSTANTIATE_TEST_SUITE_P(
