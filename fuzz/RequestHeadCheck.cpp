@@ -151,8 +151,8 @@ std::string AnswerProblem(const Route& route, const HttpFeatures& features) {
       response = SnapshotHead(kSnapshotBytes, fields);
       break;
     case Answer::Status:
-      response = StatusResponse(route.status, features);
-      bodyFollows = BodyFollows::WithHead;
+      response = StatusResponse(route.status, features, route.body);
+      if (route.body == Body::Sent) bodyFollows = BodyFollows::WithHead;
       break;
   }
   const ResponseParts parts = ReadResponse(response, bodyFollows);

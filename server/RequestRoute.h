@@ -12,8 +12,6 @@ namespace zv {
 enum class RequestEnd { Complete, Malformed, TooLarge, TimedOut, Closed };
 
 enum class Answer { Nothing, Stream, Snapshot, Status };
-// HEAD gets the head of what GET would get, and no body.
-enum class Body { Sent, Omitted };
 
 struct Route {
   Answer answer = Answer::Nothing;

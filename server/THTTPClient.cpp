@@ -106,8 +106,7 @@ void THTTPClient::ServeRequest() {
       ServeSnapshot(route.body, fields);
       break;
     case Answer::Status: {
-      std::string response = StatusResponse(route.status, options_.http);
-      if (route.body == Body::Omitted) response.resize(response.find("\r\n\r\n") + 4);
+      const std::string response = StatusResponse(route.status, options_.http, route.body);
       SendBuffer(response.data(), response.size());
       break;
     }

@@ -104,7 +104,7 @@ std::string SnapshotHead(std::size_t jpegLength, std::string_view extraFields) {
   return head;
 }
 
-std::string StatusResponse(HttpStatus status, const HttpFeatures& features) {
+std::string StatusResponse(HttpStatus status, const HttpFeatures& features, Body body) {
   const std::string_view reason = ReasonPhrase(status);
   const std::string code = std::to_string(static_cast<int>(status));
   std::string response = "HTTP/1.1 " + code + " " + std::string(reason) + "\r\n";
@@ -131,11 +131,11 @@ std::string StatusResponse(HttpStatus status, const HttpFeatures& features) {
     response += "Connection: close\r\n\r\n";
     return response;
   }
-  const std::string body = code + " " + std::string(reason) + "\n";
+  const std::string text = code + " " + std::string(reason) + "\n";
   response += "Content-Type: text/plain; charset=utf-8\r\nContent-Length: ";
-  response += std::to_string(body.size());
+  response += std::to_string(text.size());
   response += "\r\nConnection: close\r\n\r\n";
-  response += body;
+  if (body == Body::Sent) response += text;
   return response;
 }
 

@@ -42,6 +42,9 @@ std::string CommonFields(const HttpFeatures& features);
 // The head of a single JPEG of `jpegLength` bytes, for a snapshot.
 std::string SnapshotHead(std::size_t jpegLength, std::string_view extraFields);
 
+// HEAD gets the head of what GET would get, and no body.
+enum class Body { Sent, Omitted };
+
 // The responses that end a connection without a picture. Each is complete: status line,
 // fields, and a short text body where the status allows one.
 enum class HttpStatus {
@@ -53,6 +56,6 @@ enum class HttpStatus {
   HeaderFieldsTooLarge = 431,
   VersionNotSupported = 505,
 };
-std::string StatusResponse(HttpStatus status, const HttpFeatures& features);
+std::string StatusResponse(HttpStatus status, const HttpFeatures& features, Body body = Body::Sent);
 
 }  // namespace zv

@@ -143,6 +143,11 @@ TEST(WireFormat, StatusResponsesAreCompleteWithTheirLengthAndBody) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(StatusResponse(c.status, *c.features), c.expected) << static_cast<int>(c.status);
+    // The answer to HEAD: the same head, with the length of the body it leaves out.
+    const std::string_view full = c.expected;
+    EXPECT_EQ(StatusResponse(c.status, *c.features, Body::Omitted),
+              full.substr(0, full.find("\r\n\r\n") + 4))
+        << static_cast<int>(c.status);
   }
 }
 
