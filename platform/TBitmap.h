@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/CairoHandles.h"
+#include "platform/cairo/CairoHandles.h"
 #include "platform/TCanvas.h"
 
 namespace zv {

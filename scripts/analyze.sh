@@ -22,7 +22,7 @@ mapfile -t sources < <(
   python3 - "$database" "$root" <<'PY'
 import json, re, sys
 database, root = sys.argv[1], sys.argv[2]
-wanted = re.compile(re.escape(root) + r"/(app|server|testcard|platform|common|encoder|tests/load|bench/load)/[^/]+\.cpp$")
+wanted = re.compile(re.escape(root) + r"/(app|server|testcard|platform(/[a-z0-9]+)?|common|encoder|tests/load|bench/load)/[^/]+\.cpp$")
 for entry in json.load(open(database)):
     if wanted.match(entry["file"]):
         print(entry["file"])

@@ -3,7 +3,7 @@
 // draws its own, so both show the same picture.
 #pragma once
 
-#include "platform/CairoHandles.h"
+#include "platform/cairo/CairoHandles.h"
 #include "platform/TBitmap.h"
 
 namespace zv {

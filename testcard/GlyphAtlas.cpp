@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/Constants.h"
-#include "platform/CairoHandles.h"
+#include "platform/cairo/CairoHandles.h"
 #include "platform/Error.h"
 #include "platform/TCanvas.h"
 
