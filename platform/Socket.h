@@ -29,6 +29,9 @@ SysStatus Bind(const FileDescriptor& socket, const IpAddress& address, std::uint
 
 SysStatus Listen(const FileDescriptor& socket, int backlog);
 
+// The longest queue of pending connections that the system takes (SOMAXCONN).
+int MaxListenBacklog();
+
 // Makes calls on the socket return EAGAIN instead of blocking. Accepted sockets do not inherit it.
 SysStatus SetNonBlocking(const FileDescriptor& socket);
 
@@ -62,6 +65,13 @@ SysStatus SetNotSentLowWater(const FileDescriptor& socket, int bytes);
 // at the peer of a watched connection once per check interval, and fails with ETIMEDOUT once it
 // is taken for gone.
 SysStatus WaitWritable(const FileDescriptor& socket);
+
+// Connects to `port` on `address`, which is of the socket's family; blocks until it is made.
+SysStatus Connect(const FileDescriptor& socket, const IpAddress& address, std::uint16_t port);
+
+// Receives at most `length` bytes; 0 once the peer has ended the stream. Blocks until some
+// arrive.
+SysResult<std::size_t> Receive(const FileDescriptor& socket, void* buffer, std::size_t length);
 
 // The local port a socket is bound to.
 SysResult<std::uint16_t> LocalPort(const FileDescriptor& socket);

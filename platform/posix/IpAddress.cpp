@@ -2,11 +2,7 @@
 
 #include <arpa/inet.h>
 
-#include <algorithm>
-
 namespace zv {
-
-IpAddress IpAddress::AnyIPv4() { return IpAddress(Family::V4, {}); }
 
 std::optional<IpAddress> IpAddress::Parse(std::string_view text) {
   if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
@@ -25,12 +21,6 @@ std::optional<IpAddress> IpAddress::Parse(std::string_view text) {
     return IpAddress(Family::V6, bytes);
   }
   return std::nullopt;
-}
-
-bool IpAddress::IsAny() const {
-  const std::size_t size = family_ == Family::V4 ? 4 : 16;
-  return std::all_of(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(size),
-                     [](std::uint8_t byte) { return byte == 0; });
 }
 
 std::string IpAddress::ToString() const {

@@ -70,8 +70,7 @@ void TCanvas::SetFont(std::string_view family, double emPx) {
   // anti-aliasing keeps the glyphs black, white and greys, with no colour fringes.
   GdiFont font(CreateFontW(-static_cast<int>(std::lround(emPx)), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
                            FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
-                           ANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS,
-                           ToWide(family).c_str()));
+                           ANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS, ToWide(family).c_str()));
   Check(font.Get() != nullptr, "CreateFontW");
   device_.fontSelection.Reset();
   device_.font = std::move(font);
