@@ -45,7 +45,7 @@ class TCanvas {
   void TextOut(int x, int y, std::string_view text);
 
   // The advance width of `text` in whole pixels in the current font.
-  [[nodiscard]] int TextWidth(std::string_view text);
+  [[nodiscard]] int TextWidth(std::string_view text) const;
 
   // The current font's ascent (from the top of a text's cell to its baseline) and the height of
   // the cell, in pixels.

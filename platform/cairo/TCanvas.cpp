@@ -142,7 +142,9 @@ void TCanvas::Pie(int left, int top, int right, int bottom, int startX, int star
   CheckStatus(context);
 }
 
-int TCanvas::TextWidth(std::string_view text) { return AdvancePx(device_.context, ToUtf8(text)); }
+int TCanvas::TextWidth(std::string_view text) const {
+  return AdvancePx(device_.context, ToUtf8(text));
+}
 
 void TCanvas::TextOut(int x, int y, std::string_view text) {
   cairo_t* const context = device_.context;

@@ -9,9 +9,9 @@ namespace zv {
 
 // Windows' keep-alive takes its idle time and interval in one call; it makes its own number of
 // probes (ten), which cannot be set on every Windows 10. A connection with data unacknowledged
-// is ended by TCP itself once its retransmissions go unanswered, which Windows limits to a
-// minute or so; Windows tells no more about the peer (no time of its last acknowledgement), so
-// the waits have nothing more to look at and CheckPeerAnswers always succeeds.
+// is ended by TCP itself once its retransmissions go unanswered (five by default); Windows tells
+// no more about the peer (no time of its last acknowledgement), so the waits have nothing more
+// to look at and CheckPeerAnswers always succeeds.
 SysStatus WatchPeer(const FileDescriptor& connection, const PeerTimeouts& timeouts) {
   tcp_keepalive settings{};
   settings.onoff = 1;

@@ -13,9 +13,10 @@ namespace {
 
 SysStatus StatusOf(int result) { return SysStatus{result == 0 ? 0 : LastSocketError()}; }
 
-// Whether a send that failed with `error` is to be made again. A watched connection does not
-// block in send (see WatchPeer): a full window gives EWOULDBLOCK, and the wait for room goes on
-// while the peer answers; `error` becomes the reason it does not.
+// Whether a send that failed with `error` is to be made again. Interrupted calls are. On a
+// socket that does not block, a full window gives EWOULDBLOCK: the wait for room goes on while
+// the peer answers, and `error` becomes the reason it does not. Connections block in send
+// (Windows' send time-outs leave a socket unusable), so they wait in send itself.
 bool SendAgainAfter(const FileDescriptor& socket, int& error) {
   if (error == EINTR) return true;
   if (error != EWOULDBLOCK) return false;

@@ -99,7 +99,7 @@ void TCanvas::Pie(int left, int top, int right, int bottom, int startX, int star
   Check(::Pie(device_.dc, left, top, right, bottom, startX, startY, endX, endY) != FALSE, "Pie");
 }
 
-int TCanvas::TextWidth(std::string_view text) {
+int TCanvas::TextWidth(std::string_view text) const {
   const std::wstring wide = ToWide(text);
   SIZE size{};
   Check(GetTextExtentPoint32W(device_.dc, wide.c_str(), static_cast<int>(wide.size()), &size) !=
