@@ -13,6 +13,7 @@
 #include "encoder/ScanWriter.h"
 #include "platform/JpegCompressor.h"
 #include "platform/TMemoryStream.h"
+#include "tests/support/CardFrame.h"
 #include "tests/support/GreyFrame.h"
 
 namespace zv {

@@ -31,6 +31,9 @@ SysStatus Bind(const FileDescriptor& socket, const IpAddress& address, std::uint
 
 SysStatus Listen(const FileDescriptor& socket, int backlog);
 
+// The longest queue of pending connections that the system takes (SOMAXCONN).
+int MaxListenBacklog();
+
 // Makes calls on the socket return EAGAIN instead of blocking. Accepted sockets do not inherit it.
 SysStatus SetNonBlocking(const FileDescriptor& socket);
 
@@ -65,9 +68,12 @@ SysStatus SetNotSentLowWater(const FileDescriptor& socket, int bytes);
 // is taken for gone.
 SysStatus WaitWritable(const FileDescriptor& socket);
 
-// Receives at most `length` bytes of what the peer sent; 0 means that the peer has finished
-// sending. Interrupted calls are resumed.
-SysResult<std::size_t> Receive(const FileDescriptor& socket, void* data, std::size_t length);
+// Connects to `port` on `address`, which is of the socket's family; blocks until it is made.
+SysStatus Connect(const FileDescriptor& socket, const IpAddress& address, std::uint16_t port);
+
+// Receives at most `length` bytes; 0 once the peer has ended the stream. Blocks until some
+// arrive.
+SysResult<std::size_t> Receive(const FileDescriptor& socket, void* buffer, std::size_t length);
 
 // Waits until the socket has something to receive (or the peer has finished or failed), at most
 // `timeout`; fails with ETIMEDOUT when the time passes first.

@@ -1,11 +1,9 @@
 // A raster surface of 32-bit pixels with its drawing context.
 #pragma once
 
-#include <cairo.h>
-
 #include <cstdint>
+#include <memory>
 
-#include "platform/CairoHandles.h"
 #include "platform/TCanvas.h"
 
 namespace zv {
@@ -14,6 +12,7 @@ class TBitmap {
  public:
   // Throws Exception if the surface cannot be made.
   TBitmap(int widthPx, int heightPx);
+  ~TBitmap();
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
 
@@ -32,10 +31,12 @@ class TBitmap {
   void MarkDirty();
 
  private:
+  // The system's surface and what its canvas draws through, defined by each system's code.
+  struct Surface;
+
   int widthPx_;
   int heightPx_;
-  CairoSurface surface_;
-  CairoContext context_;
+  std::unique_ptr<Surface> surface_;
   TCanvas canvas_;
 };
 

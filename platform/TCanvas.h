@@ -2,19 +2,20 @@
 // pixel conventions the test card is laid out in.
 #pragma once
 
-#include <cairo.h>
-
-#include <string>
 #include <string_view>
 
 #include "platform/Color.h"
 
 namespace zv {
 
+// What a canvas draws through: each system's drawing code defines it (a Cairo context, a GDI
+// device context).
+struct CanvasDevice;
+
 class TCanvas {
  public:
-  // The canvas draws through `context`, which its TBitmap owns and keeps alive.
-  explicit TCanvas(cairo_t* context);
+  // The canvas draws through `device`, which its owner (a TBitmap) keeps alive.
+  explicit TCanvas(CanvasDevice& device);
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
 
@@ -44,7 +45,7 @@ class TCanvas {
   void TextOut(int x, int y, std::string_view text);
 
   // The advance width of `text` in whole pixels in the current font.
-  [[nodiscard]] int TextWidth(std::string_view text);
+  [[nodiscard]] int TextWidth(std::string_view text) const;
 
   // The current font's ascent (from the top of a text's cell to its baseline) and the height of
   // the cell, in pixels.
@@ -52,17 +53,10 @@ class TCanvas {
   [[nodiscard]] int CellHeightPx() const { return cellHeightPx_; }
 
  private:
-  // Throws Exception if the context has gone into an error state.
-  void CheckStatus() const;
-  void SetSource(Color color);
-  // Fills the pixel box left <= x < right, top <= y < bottom with `color`, without anti-aliasing.
-  void FillBox(int left, int top, int right, int bottom, Color color);
-  // The advance width of the NUL-terminated UTF-8 `utf8`, rounded to whole pixels.
-  int AdvancePx(const std::string& utf8);
   // Reads the ascent and cell height of the font now selected.
   void UpdateFontMetrics();
 
-  cairo_t* context_;
+  CanvasDevice& device_;
   double ascentPx_ = 0.0;
   int cellHeightPx_ = 0;
   Color pen_ = kBlack;

@@ -29,9 +29,11 @@ FrameSchedule::Clock::time_point FrameSchedule::NextFrameDue(Clock::time_point n
 }
 
 void FrameSchedule::WaitForNextFrame() {
-  const Clock::time_point now = Clock::now();
+  Clock::time_point now = Clock::now();
   const Clock::time_point due = NextFrameDue(now);
-  if (due > now) std::this_thread::sleep_until(due);
+  // A sleep may end up to a millisecond early where the system sleeps in whole milliseconds
+  // (MinGW's sleep rounds down), so it is taken again until the clock says the frame is due.
+  for (; now < due; now = Clock::now()) std::this_thread::sleep_until(due);
 }
 
 }  // namespace zv

@@ -1,7 +1,5 @@
 #include "server/THTTPServer.h"
 
-#include <sys/socket.h>
-
 #include <exception>
 #include <memory>
 #include <thread>
@@ -88,7 +86,7 @@ void THTTPServer::Execute() {
   // The full backlog, so that clients connecting at the same moment are all queued rather
   // than left to retry their SYNs. Non-blocking, so that a connection that vanishes between
   // the wake-up and the accept cannot hold the loop.
-  if (const SysStatus listening = Listen(FSocket, SOMAXCONN); !listening.ok()) {
+  if (const SysStatus listening = Listen(FSocket, MaxListenBacklog()); !listening.ok()) {
     Fail("listen error", listening.error);
   }
   if (const SysStatus nonBlocking = SetNonBlocking(FSocket); !nonBlocking.ok()) {

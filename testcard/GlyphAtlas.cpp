@@ -1,16 +1,12 @@
 #include "testcard/GlyphAtlas.h"
 
-#include <cairo.h>
-
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <string_view>
 
 #include "common/Constants.h"
-#include "platform/CairoHandles.h"
 #include "platform/Error.h"
-#include "platform/TCanvas.h"
+#include "platform/GlyphRasterizer.h"
 
 namespace zv {
 
@@ -24,12 +20,6 @@ constexpr std::string_view kCardCharacters = "0123456789- octes/KbMG";
 constexpr int kScratchSizePx = 128;
 constexpr int kPenX = 32;
 constexpr int kPenY = 80;
-
-void Check(cairo_status_t status, std::string_view step) {
-  if (status != CAIRO_STATUS_SUCCESS) {
-    throw Exception(std::string(step) + ": " + cairo_status_to_string(status));
-  }
-}
 
 }  // namespace
 
@@ -48,34 +38,14 @@ const GlyphAtlas::Glyph& GlyphAtlas::At(char c) const {
 }
 
 GlyphAtlas::GlyphAtlas() {
-  const CairoSurface surface(
-      cairo_image_surface_create(CAIRO_FORMAT_A8, kScratchSizePx, kScratchSizePx));
-  Check(cairo_surface_status(surface.Get()), "glyph surface");
-  const CairoContext context(cairo_create(surface.Get()));
-  Check(cairo_status(context.Get()), "glyph context");
-  // The canvas sets the font options the card's text has always been drawn with, so the
-  // glyphs and their advances are the ones cairo_show_text gives on a bitmap's canvas.
-  TCanvas canvas(context.Get());
-  canvas.SetFont(kCardFontFamily, kCardFontEmPx);
-  // Hinted metrics are whole pixels; Cairo would round the baseline to one anyway.
-  ascentPx_ = static_cast<int>(std::lround(canvas.AscentPx()));
-  cellHeightPx_ = canvas.CellHeightPx();
+  GlyphRasterizer rasterizer(kCardFontFamily, kCardFontEmPx, kScratchSizePx);
+  ascentPx_ = rasterizer.AscentPx();
+  cellHeightPx_ = rasterizer.CellHeightPx();
 
-  const int stride = cairo_image_surface_get_stride(surface.Get());
   for (const char c : kCardCharacters) {
-    const char text[2] = {c, '\0'};
-    cairo_t* const cr = context.Get();
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    cairo_set_source_rgba(cr, 0.0, 0.0, 0.0, 1.0);
-    cairo_move_to(cr, kPenX, kPenY);
-    cairo_show_text(cr, text);
-    cairo_new_path(cr);
-    Check(cairo_status(cr), "glyph");
-    cairo_surface_flush(surface.Get());
-    const std::uint8_t* pixels = cairo_image_surface_get_data(surface.Get());
+    const int advancePx = rasterizer.Render(c, kPenX, kPenY);
+    const std::uint8_t* pixels = rasterizer.Coverage();
+    const int stride = rasterizer.Stride();
 
     // The box of the pixels with any coverage.
     PixelBox ink{kScratchSizePx, kScratchSizePx, 0, 0};
@@ -87,7 +57,7 @@ GlyphAtlas::GlyphAtlas() {
       }
     }
     Glyph& glyph = glyphs_[static_cast<unsigned char>(c)];
-    glyph.advancePx = canvas.TextWidth(std::string_view(text, 1));
+    glyph.advancePx = advancePx;
     glyph.maskOffset = masks_.size();
     if (ink.Empty()) continue;
     if (ink.left == 0 || ink.top == 0 || ink.right == kScratchSizePx ||

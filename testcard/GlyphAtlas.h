@@ -1,5 +1,5 @@
-// The glyphs of the card's texts, rendered once by Cairo in the card's font and kept as 8-bit
-// coverage masks, so that a frame's texts are drawn without Cairo.
+// The glyphs of the card's texts, rendered once by the system's text engine in the card's font
+// and kept as 8-bit coverage masks, so that a frame's texts are drawn without it.
 #pragma once
 
 #include <array>

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/Constants.h"
+#include "tests/support/CardFrame.h"
 #include "tests/support/GreyFrame.h"
 #include "tests/support/GreyPatterns.h"
 #include "tests/support/JpegCoefficients.h"

@@ -12,6 +12,7 @@
 
 #include "common/Constants.h"
 #include "encoder/McuEncoder.h"
+#include "tests/support/CardFrame.h"
 #include "tests/support/GreyFrame.h"
 #include "tests/support/GreyPatterns.h"
 #include "tests/support/JpegFile.h"

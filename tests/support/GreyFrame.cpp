@@ -6,7 +6,6 @@
 #include "encoder/ScanWriter.h"
 #include "platform/JpegCompressor.h"
 #include "platform/TMemoryStream.h"
-#include "testcard/DrawTestCard.h"
 
 namespace zv::test {
 
@@ -25,24 +24,6 @@ bool GreyFrame::SameMcu(const GreyFrame& other, int index) const {
     differences |= (a[0] ^ b[0]) | (a[1] ^ b[1]);
   }
   return differences == 0;
-}
-
-GreyFrame FromBitmap(const TBitmap& bitmap) {
-  GreyFrame frame;
-  const std::uint8_t* pixels = bitmap.Pixels();
-  const int stride = bitmap.Stride();
-  for (int y = 0; y < kFrameHeightPx; ++y) {
-    const std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-    for (int x = 0; x < kFrameWidthPx; ++x) frame.At(x, y) = row[4 * x + 1];
-  }
-  return frame;
-}
-
-GreyFrame CardFrame(std::uint32_t tickMs, std::int32_t frameNumber, std::int32_t rateBytesPerSec) {
-  TBitmap bitmap(kFrameWidthPx, kFrameHeightPx);
-  bitmap.Canvas().SetFont(kCardFontFamily, kCardFontEmPx);
-  DrawTestCard(bitmap, tickMs, frameNumber, rateBytesPerSec);
-  return FromBitmap(bitmap);
 }
 
 std::vector<std::uint8_t> ToBgrx(const GreyFrame& frame) {

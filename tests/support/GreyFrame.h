@@ -8,7 +8,6 @@
 #include "common/Constants.h"
 #include "encoder/BitStore.h"
 #include "encoder/McuCode.h"
-#include "platform/TBitmap.h"
 
 namespace zv::test {
 
@@ -41,12 +40,6 @@ class GreyFrame {
  private:
   std::vector<std::uint8_t> pixels_;
 };
-
-// The green of every pixel of a bitmap of the frame's size; the card's are grey.
-GreyFrame FromBitmap(const TBitmap& bitmap);
-
-// The test card's frame for these inputs (see DrawTestCard).
-GreyFrame CardFrame(std::uint32_t tickMs, std::int32_t frameNumber, std::int32_t rateBytesPerSec);
 
 // The frame as the program's bitmaps hold it: blue, green, red, unused, all three the grey.
 std::vector<std::uint8_t> ToBgrx(const GreyFrame& frame);

@@ -1,8 +1,12 @@
 #include "platform/TBitmap.h"
 
+#include <cairo.h>
+
 #include <string>
 
 #include "platform/Error.h"
+#include "platform/cairo/CairoHandles.h"
+#include "platform/cairo/CanvasDevice.h"
 
 namespace zv {
 
@@ -24,25 +28,35 @@ CairoContext MakeContext(const CairoSurface& surface) {
 
 }  // namespace
 
+struct TBitmap::Surface {
+  Surface(int widthPx, int heightPx)
+      : image(MakeSurface(widthPx, heightPx)), context(MakeContext(image)), device{context.Get()} {}
+
+  CairoSurface image;
+  CairoContext context;
+  CanvasDevice device;
+};
+
 TBitmap::TBitmap(int widthPx, int heightPx)
     : widthPx_(widthPx),
       heightPx_(heightPx),
-      surface_(MakeSurface(widthPx, heightPx)),
-      context_(MakeContext(surface_)),
-      canvas_(context_.Get()) {}
+      surface_(std::make_unique<Surface>(widthPx, heightPx)),
+      canvas_(surface_->device) {}
+
+TBitmap::~TBitmap() = default;
 
 const std::uint8_t* TBitmap::Pixels() const {
-  cairo_surface_flush(surface_.Get());
-  return cairo_image_surface_get_data(surface_.Get());
+  cairo_surface_flush(surface_->image.Get());
+  return cairo_image_surface_get_data(surface_->image.Get());
 }
 
 std::uint8_t* TBitmap::MutablePixels() {
-  cairo_surface_flush(surface_.Get());
-  return cairo_image_surface_get_data(surface_.Get());
+  cairo_surface_flush(surface_->image.Get());
+  return cairo_image_surface_get_data(surface_->image.Get());
 }
 
-void TBitmap::MarkDirty() { cairo_surface_mark_dirty(surface_.Get()); }
+void TBitmap::MarkDirty() { cairo_surface_mark_dirty(surface_->image.Get()); }
 
-int TBitmap::Stride() const { return cairo_image_surface_get_stride(surface_.Get()); }
+int TBitmap::Stride() const { return cairo_image_surface_get_stride(surface_->image.Get()); }
 
 }  // namespace zv

@@ -31,6 +31,22 @@ bool SendAgainAfter(const FileDescriptor& socket, int& error) {
   return writable.ok();
 }
 
+// The socket address of `port` on `address`, in `storage`; returns its length.
+socklen_t SocketAddress(const IpAddress& address, std::uint16_t port, sockaddr_storage& storage) {
+  if (address.GetFamily() == IpAddress::Family::V4) {
+    auto& v4 = reinterpret_cast<sockaddr_in&>(storage);
+    v4.sin_family = AF_INET;
+    std::memcpy(&v4.sin_addr, address.Bytes(), sizeof v4.sin_addr);
+    v4.sin_port = htons(port);
+    return sizeof v4;
+  }
+  auto& v6 = reinterpret_cast<sockaddr_in6&>(storage);
+  v6.sin6_family = AF_INET6;
+  std::memcpy(&v6.sin6_addr, address.Bytes(), sizeof v6.sin6_addr);
+  v6.sin6_port = htons(port);
+  return sizeof v6;
+}
+
 }  // namespace
 
 SysResult<FileDescriptor> CreateTcpSocket(IpAddress::Family family) {
@@ -60,23 +76,16 @@ SysStatus BindAnyIPv4(const FileDescriptor& socket, std::uint16_t port) {
 }
 
 SysStatus Bind(const FileDescriptor& socket, const IpAddress& address, std::uint16_t port) {
-  if (address.GetFamily() == IpAddress::Family::V4) {
-    sockaddr_in v4{};
-    v4.sin_family = AF_INET;
-    std::memcpy(&v4.sin_addr, address.Bytes(), sizeof v4.sin_addr);
-    v4.sin_port = htons(port);
-    return StatusOf(::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&v4), sizeof v4));
-  }
-  sockaddr_in6 v6{};
-  v6.sin6_family = AF_INET6;
-  std::memcpy(&v6.sin6_addr, address.Bytes(), sizeof v6.sin6_addr);
-  v6.sin6_port = htons(port);
-  return StatusOf(::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&v6), sizeof v6));
+  sockaddr_storage storage{};
+  const socklen_t length = SocketAddress(address, port, storage);
+  return StatusOf(::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&storage), length));
 }
 
 SysStatus Listen(const FileDescriptor& socket, int backlog) {
   return StatusOf(::listen(socket.Get(), backlog));
 }
+
+int MaxListenBacklog() { return SOMAXCONN; }
 
 SysStatus SetNonBlocking(const FileDescriptor& socket) {
   const int flags = ::fcntl(socket.Get(), F_GETFL);
@@ -158,9 +167,20 @@ SysStatus WaitWritable(const FileDescriptor& socket) {
   }
 }
 
-SysResult<std::size_t> Receive(const FileDescriptor& socket, void* data, std::size_t length) {
+SysStatus Connect(const FileDescriptor& socket, const IpAddress& address, std::uint16_t port) {
+  sockaddr_storage storage{};
+  const socklen_t length = SocketAddress(address, port, storage);
   for (;;) {
-    const ssize_t received = ::recv(socket.Get(), data, length, 0);
+    if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&storage), length) == 0) {
+      return SysStatus{};
+    }
+    if (errno != EINTR) return SysStatus{errno};
+  }
+}
+
+SysResult<std::size_t> Receive(const FileDescriptor& socket, void* buffer, std::size_t length) {
+  for (;;) {
+    const ssize_t received = ::recv(socket.Get(), buffer, length, 0);
     if (received >= 0) return {static_cast<std::size_t>(received), 0};
     if (errno != EINTR) return {0, errno};
   }
