@@ -17,7 +17,7 @@
 namespace zv {
 
 THTTPClient::THTTPClient(UiThread& ui, FileDescriptor connection, StreamOptions options)
-    : TThreadSocket(ui, std::move(connection)), options_(options) {}
+    : TThreadSocket(ui, std::move(connection)), options_(std::move(options)) {}
 
 void THTTPClient::SendBuffer(const void* data, std::size_t length) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);

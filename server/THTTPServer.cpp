@@ -15,7 +15,10 @@ THTTPServer::THTTPServer(UiThread& ui, std::uint16_t port)
 
 THTTPServer::THTTPServer(UiThread& ui, const IpAddress& address, std::uint16_t port,
                          StreamOptions options)
-    : TThreadSocket(ui, FileDescriptor{}), address_(address), port_(port), options_(options) {}
+    : TThreadSocket(ui, FileDescriptor{}),
+      address_(address),
+      port_(port),
+      options_(std::move(options)) {}
 
 THTTPServer::~THTTPServer() { Stop(); }
 
