@@ -82,7 +82,7 @@ void THTTPClient::Execute() {
   if (options_.http.ReadsRequest()) {
     ServeRequest();
   } else {
-    ServeStream(ResponseHead(), PartStamps::Off);
+    ServeStream(std::string(ResponseHead()), PartStamps::Off);
   }
 }
 
@@ -142,7 +142,7 @@ void THTTPClient::CloseAfterReply() {
   }
 }
 
-void THTTPClient::ServeStream(std::string_view head, PartStamps stamps) {
+void THTTPClient::ServeStream(const std::string& head, PartStamps stamps) {
   TMemoryStream Stream;
   // Room for a typical frame from the start, so that the buffer does not grow by doubling to
   // far more than a frame needs.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "encoder/CardEncoder.h"
@@ -49,7 +50,7 @@ class THTTPClient : public TThreadSocket {
                  std::int32_t frameNumber, std::int32_t rateBytesPerSec);
 
   // Sends `head`, then frames until the peer goes.
-  void ServeStream(std::string_view head, PartStamps stamps);
+  void ServeStream(const std::string& head, PartStamps stamps);
 
   // Sends one frame, drawn now as a stream's first, with its own response head.
   void ServeSnapshot(Body body, std::string_view fields);
