@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/Constants.h"
-#include "server/RequestReader.h"
+#include "server/RequestHeadAssembler.h"
 
 namespace zv {
 namespace {
