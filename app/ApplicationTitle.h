@@ -9,7 +9,4 @@ namespace zv {
 // directory, cut at its first dot, with every character after the first in lower case.
 std::string ApplicationTitle(std::string_view programPath);
 
-// The path of the running program's file, or `fallback` if the system does not tell it.
-std::string ProgramPath(std::string_view fallback);
-
 }  // namespace zv

@@ -2,12 +2,11 @@
 // listener for the life of the process.
 #pragma once
 
-#include <gtk/gtk.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "app/FormWindow.h"
 #include "platform/IpAddress.h"
 #include "platform/UiThread.h"
 #include "server/StreamOptions.h"
@@ -19,7 +18,7 @@ class TForm1 {
  public:
   // Builds the window and runs FormCreate, which starts the listener on `address` and `port`
   // with `options`. The window is shown by Show; it names `port` until ShowListening names the
-  // port the listener took.
+  // port the listener took. Constructed on the UI thread.
   TForm1(UiThread& ui, const IpAddress& address, std::uint16_t port, const StreamOptions& options);
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
@@ -28,14 +27,11 @@ class TForm1 {
   // Names `port`, where the listener listens, in the caption, the labels and the link. Called on
   // the UI thread.
   void ShowListening(std::uint16_t port);
-  [[nodiscard]] GtkWidget* Window() const { return window_; }
   [[nodiscard]] THTTPServer& Server() const { return *FServer; }
 
  private:
   void FormCreate();
   void Label2Click();
-  static gboolean OnLabel2Press(GtkWidget* widget, GdkEventButton* event, gpointer self);
-  static gboolean OnLabel2Release(GtkWidget* widget, GdkEventButton* event, gpointer self);
 
   UiThread& ui_;
   const IpAddress address_;
@@ -43,12 +39,7 @@ class TForm1 {
   const StreamOptions options_;
   // The stream's address, which the link opens.
   std::string url_;
-  GtkWidget* window_ = nullptr;
-  GtkWidget* Label1 = nullptr;
-  GtkWidget* Label2 = nullptr;
-  GtkWidget* Label3 = nullptr;
-  // Whether the first button went down over Label2 and has not come up since.
-  bool label2Pressed_ = false;
+  FormWindow window_;
   // Never stopped or freed while the process runs; the process's end ends it.
   std::unique_ptr<THTTPServer> FServer;
 };

@@ -7,11 +7,11 @@
 #include <mutex>
 #include <string>
 
-#include "platform/UiThread.h"
+#include "platform/DesktopUi.h"
 
 namespace zv {
 
-class GtkUi final : public UiThread {
+class GtkUi final : public DesktopUi {
  public:
   // `title` is the caption of the message boxes. Construct on the thread that runs the GTK
   // main loop, after GTK has been initialised.
@@ -24,6 +24,9 @@ class GtkUi final : public UiThread {
   // A modal box centred on the screen, without icon, with the text and one "OK" button. Other
   // queued calls, and so other boxes, go on being served while it is open.
   void ShowMessage(const std::string& text) override;
+
+  // gtk_main: ends when the main window is destroyed.
+  void RunMessageLoop() override;
 
  private:
   struct PendingCall {

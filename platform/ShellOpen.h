@@ -4,9 +4,9 @@
 
 namespace zv {
 
-// Hands `address` to the desktop's opener (xdg-open), which shows it in the default browser.
-// The opener is started directly, without a shell, and not waited for; a failure to start it
-// is not reported.
+// Shows `address` in the default browser: on Linux through the desktop's opener (xdg-open),
+// started directly, without a shell, and not waited for; on Windows through ShellExecuteW's
+// "open". A failure is not reported.
 void OpenInBrowser(std::string_view address);
 
 }  // namespace zv

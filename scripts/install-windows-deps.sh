@@ -2,9 +2,9 @@
 # Installs what the Windows build needs, as root (or through sudo): the MinGW-w64 cross compiler,
 # NASM for libjpeg-turbo's SIMD code, NSIS, and Wine to run the tests; then builds, once, the
 # static libraries the Windows program and its tests link: libjpeg-turbo and http-parser from
-# Debian's own source packages (the same versions the Linux build links) and GoogleTest from the
-# sources Debian ships. All are installed into build/windows-deps/ of the repository. Safe to run again: every step
-# that is already done is skipped.
+# Debian's own source packages (the same versions the Linux build links), GoogleTest from the
+# sources Debian ships, and a copy of CLI11's headers. All are installed into build/windows-deps/
+# of the repository. Safe to run again: every step that is already done is skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -19,7 +19,7 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools nasm nsis wine64 wine dpkg-dev xvfb cmake
-  ninja-build googletest)
+  ninja-build googletest libcli11-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -32,6 +32,7 @@ fi
 jpeg_prefix="$deps/libjpeg-turbo"
 gtest_prefix="$deps/googletest"
 http_parser_prefix="$deps/http-parser"
+cli11_prefix="$deps/cli11"
 jobs=2
 
 # Source packages come from the same archive as the machine's binary packages: an entry of type
@@ -101,4 +102,11 @@ if [ ! -f "$gtest_prefix/lib/libgtest.a" ]; then
   cmake --build "$work" -j "$jobs"
   cmake --install "$work" >/dev/null
   rm -rf "$work"
+fi
+
+# CLI11 is headers only. Its headers are copied into a prefix of their own: the cross build must
+# not search /usr/include, where the Linux C library's headers would shadow MinGW's.
+if [ ! -f "$cli11_prefix/include/CLI/CLI.hpp" ]; then
+  mkdir -p "$cli11_prefix/include"
+  cp -r /usr/include/CLI "$cli11_prefix/include/"
 fi

@@ -55,4 +55,6 @@ void GtkUi::ShowMessage(const std::string& text) {
   gtk_widget_destroy(box);
 }
 
+void GtkUi::RunMessageLoop() { gtk_main(); }
+
 }  // namespace zv

@@ -20,6 +20,7 @@
 #include "app/ApplicationTitle.h"
 #include "platform/Error.h"
 #include "platform/GtkUi.h"
+#include "platform/ProgramFile.h"
 #include "platform/Socket.h"
 #include "server/THTTPClient.h"
 #include "server/THTTPServer.h"

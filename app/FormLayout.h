@@ -1,0 +1,40 @@
+// The main window as designed, for 96 pixels per inch: where it opens, its size, where its labels
+// go, their font and texts. Each system's toolkit reproduces it (app/gtk/, app/win32/).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/IpAddress.h"
+
+namespace zv {
+
+inline constexpr int kFormLeftPx = 514;
+inline constexpr int kFormTopPx = 248;
+inline constexpr int kClientWidthPx = 355;
+inline constexpr int kClientHeightPx = 104;
+inline constexpr int kLabelLeftPx = 16;
+inline constexpr int kLabel1TopPx = 16;
+inline constexpr int kLabel2TopPx = 40;
+inline constexpr int kLabel3TopPx = 72;
+
+// Every text of the window is Arial, 15 pixels high, of normal weight; the link is blue and
+// underlined.
+inline constexpr const char* kFormFontFamily = "Arial";
+inline constexpr int kFormFontHeightPx = 15;
+
+inline constexpr const char* kLabel3Caption = "Conçu et réalisé par l'équipe de Zembroview";
+
+// The texts that name where the stream is served.
+struct FormTexts {
+  // "Zembroview 8082".
+  std::string caption;
+  // "Zembroview IP sur le port 8082".
+  std::string label1;
+  // The stream's URL, which the link opens: "http://127.0.0.1:8082".
+  std::string label2;
+};
+
+FormTexts FormTextsFor(const IpAddress& address, std::uint16_t port);
+
+}  // namespace zv

@@ -1,0 +1,18 @@
+#include "platform/TerminationSignals.h"
+
+#include <cstdlib>
+
+#include "platform/win32/Windows.h"
+
+namespace zv {
+namespace {
+
+// Runs on a thread the system starts for the event. Returning would let the system end the
+// process with an exit code of its own; ending it here gives the status every normal end has.
+BOOL WINAPI EndNow(DWORD /*event*/) { std::_Exit(EXIT_SUCCESS); }
+
+}  // namespace
+
+void EndOnTerminationSignals() { ::SetConsoleCtrlHandler(EndNow, TRUE); }
+
+}  // namespace zv
