@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include "auth/Credentials.h"
+#include "platform/PasswordHash.h"
+#include "platform/TerminationSignals.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,10 +21,12 @@ constexpr const char* kDescription =
     "network camera would, and shows a small window with its address where there is\n"
     "a display.";
 
-constexpr const char* kFooter =
-    "\nWith no option, the stream is on port 8082 of every IPv4 address of the machine,\n"
-    "at http://127.0.0.1:8082 from the machine itself. SIGINT or SIGTERM end the\n"
-    "program with status 0.";
+// The last sentence names the stop requests of the system the program runs on.
+std::string Footer() {
+  return "\nWith no option, the stream is on port 8082 of every IPv4 address of the machine,\n"
+         "at http://127.0.0.1:8082 from the machine itself. " +
+         std::string(TerminationRequestsText()) + " end the\nprogram with status 0.";
+}
 
 // The help in the order GNU programs give it: the usage line first, then what the program does.
 class HelpLayout : public CLI::Formatter {
@@ -143,7 +147,7 @@ CommandLineResult ParseCommandLine(std::string_view programName,
   app.formatter(std::make_shared<HelpLayout>());
   // The descriptions are wrapped by hand to fit 80 columns after this one.
   app.get_formatter()->column_width(17);
-  app.footer(kFooter);
+  app.footer(Footer());
   // Arguments it does not know are left over rather than thrown, so that the message can say
   // which kind they are.
   app.allow_extras();
@@ -249,6 +253,10 @@ CommandLineResult ParseCommandLine(std::string_view programName,
   http.snapshotPath = snapshotPath;
   http.corsOrigin = corsOrigin;
   if (timestamps) http.stamps = PartStamps::On;
+  if (!authFile.empty() && !PasswordHashesUnavailableReason().empty()) {
+    return Refuse(programName, "option '--auth-file' cannot be used: " +
+                                   std::string(PasswordHashesUnavailableReason()));
+  }
   if (!authFile.empty()) {
     std::string problem;
     std::optional<Credentials> credentials = Credentials::Load(authFile, problem);

@@ -27,4 +27,8 @@ enum class HashSettingKind {
 };
 HashSettingKind CheckHashSetting(const std::string& setting);
 
+// Why this build cannot check password hashes at all, to be told instead of reading a password
+// file; empty where it can.
+std::string_view PasswordHashesUnavailableReason();
+
 }  // namespace zv

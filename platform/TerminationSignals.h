@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace zv {
 
 // Makes the system's requests to stop end the process at once with status 0, as closing the
@@ -8,5 +10,8 @@ namespace zv {
 // stopping is its normal end. Every line the program prints is flushed when printed, so nothing
 // is lost.
 void EndOnTerminationSignals();
+
+// Those requests as the help names them: "SIGINT or SIGTERM" on Linux.
+std::string_view TerminationRequestsText();
 
 }  // namespace zv

@@ -55,4 +55,6 @@ HashSettingKind CheckHashSetting(const std::string& setting) {
   }
 }
 
+std::string_view PasswordHashesUnavailableReason() { return {}; }
+
 }  // namespace zv

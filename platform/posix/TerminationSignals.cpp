@@ -21,4 +21,6 @@ void EndOnTerminationSignals() {
   for (const int signal : {SIGINT, SIGTERM}) ::sigaction(signal, &action, nullptr);
 }
 
+std::string_view TerminationRequestsText() { return "SIGINT or SIGTERM"; }
+
 }  // namespace zv

@@ -1,6 +1,6 @@
 // The password file is not read on Windows yet: the check that it is private to its owner rests
-// on POSIX modes, and Windows' access lists need a check of their own. Opening fails with ENOSYS,
-// which the program reports as the reason it cannot use the file.
+// on POSIX modes, and Windows' access lists need a check of their own. The command line refuses
+// --auth-file before any file is opened; should anything else try, opening fails with ENOSYS.
 #include "platform/ReadOnlyFile.h"
 
 #include <cerrno>

@@ -15,4 +15,6 @@ BOOL WINAPI EndNow(DWORD /*event*/) { std::_Exit(EXIT_SUCCESS); }
 
 void EndOnTerminationSignals() { ::SetConsoleCtrlHandler(EndNow, TRUE); }
 
+std::string_view TerminationRequestsText() { return "Ctrl+C or Ctrl+Break"; }
+
 }  // namespace zv

@@ -1,0 +1,40 @@
+// What the command line says of the system it runs on: the requests that stop the program, and
+// whether a password file can be used at all.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/CommandLine.h"
+#include "platform/PasswordHash.h"
+#include "platform/TerminationSignals.h"
+
+namespace zv {
+namespace {
+
+TEST(CommandLineOnThisSystem, HelpEndsByNamingTheRequestsThatStopTheProgram) {
+  const CommandLineResult help = ParseCommandLine("zembroview", {"--help"});
+  ASSERT_FALSE(help.settings);
+  const std::string ending =
+      std::string(TerminationRequestsText()) + " end the\nprogram with status 0.\n";
+  ASSERT_GE(help.out.size(), ending.size());
+  EXPECT_EQ(help.out.substr(help.out.size() - ending.size()), ending) << help.out;
+}
+
+// Where hashes cannot be checked, the file is not even looked for: the reason is the system's,
+// whatever the path. Elsewhere a missing file is refused for being missing.
+TEST(CommandLineOnThisSystem, APasswordFileIsRefusedWithTheReasonThatApplies) {
+  const std::string missing = "no-such-directory-of-zembroview/passwords";
+  const CommandLineResult result = ParseCommandLine("zembroview", {"--auth-file", missing});
+  EXPECT_FALSE(result.settings);
+  EXPECT_EQ(result.exitStatus, kUsageExitStatus);
+  const std::string unavailable(PasswordHashesUnavailableReason());
+  if (unavailable.empty()) {
+    EXPECT_NE(result.err.find(missing), std::string::npos) << result.err;
+  } else {
+    EXPECT_EQ(result.err, "zembroview: option '--auth-file' cannot be used: " + unavailable +
+                              "\nTry 'zembroview --help' for more information.\n");
+  }
+}
+
+}  // namespace
+}  // namespace zv
