@@ -1,12 +1,10 @@
 // The UI thread of a desktop session: the GTK main loop, and message boxes shown by it.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 
+#include "platform/CallQueue.h"
 #include "platform/DesktopUi.h"
 
 namespace zv {
@@ -29,20 +27,11 @@ class GtkUi final : public DesktopUi {
   void RunMessageLoop() override;
 
  private:
-  struct PendingCall {
-    const std::function<void()>* call = nullptr;
-    bool done = false;
-  };
-
-  // Runs on the main loop: runs the queued calls, each marked done as it returns.
+  // Runs on the main loop: runs the queued calls.
   static int RunQueuedCalls(void* self);
 
   std::string title_;
-  // The queue is handed over under this lock of our own, not as GLib callback data, so that
-  // ThreadSanitizer, which cannot see GLib's locks, sees the hand-off.
-  std::mutex mutex_;
-  std::condition_variable finished_;
-  std::deque<PendingCall*> queue_;
+  CallQueue calls_;
 };
 
 }  // namespace zv
