@@ -79,6 +79,12 @@ check_installed() {
   [ "$shown" = Zembroview ] || fail "installed programs show '$shown', expected Zembroview"
   shown=$(registry_value DisplayVersion)
   [ "$shown" = "$version" ] || fail "installed programs show version '$shown', expected $version"
+  # Windows reads these as numbers; as strings it would offer to modify or repair.
+  local flag
+  for flag in NoModify NoRepair; do
+    timeout 60 "$wine" reg query "$uninstall_key" /v "$flag" 2>/dev/null |
+      grep -Eq "^ *$flag +REG_DWORD +0x1"$'\r'"?$" || fail "$flag is not the number 1"
+  done
   # The installed program itself runs. Under Wine its standard output ends lines in CR LF.
   local said
   said=$(timeout 60 "$wine" 'C:\Program Files\Zembroview\zembroview.exe' --version | tr -d '\r') ||
