@@ -8,6 +8,13 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 bash scripts/install-windows-deps.sh
+# The test of the program's stream under Wine is a Linux program, since the clients it runs and
+# the card check are Linux's: the Linux release build makes it, configured here if it is not yet.
+bash scripts/install-deps.sh
+
+echo "=== windows: the Linux-built test of the program under Wine"
+[ -f build/release/build.ninja ] || cmake --preset release >/dev/null
+cmake --build --preset release --target windows_program_test
 
 echo "=== windows: build"
 cmake --preset windows >/dev/null

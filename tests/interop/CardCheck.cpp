@@ -285,34 +285,79 @@ void CheckText(const DecodedImage& frame, const std::string& name, Box box, Tone
   return findings.Result();
 }
 
-::testing::AssertionResult ShowsFrameNumber(const DecodedImage& frame, std::int32_t frameNumber) {
-  if (!frame.ok || frame.width != kFrameWidthPx || frame.height != kFrameHeightPx) {
-    return ::testing::AssertionFailure()
-           << "not a " << kFrameWidthPx << " x " << kFrameHeightPx << " picture: " << frame.error;
+DecodedImage DrawnCard(std::int32_t frameNumber) {
+  TBitmap bitmap(kFrameWidthPx, kFrameHeightPx);
+  bitmap.Canvas().SetFont(kCardFontFamily, kCardFontEmPx);
+  DrawTestCard(bitmap, 0, frameNumber, 0);
+  DecodedImage card;
+  card.ok = true;
+  card.width = kFrameWidthPx;
+  card.height = kFrameHeightPx;
+  card.rgb.resize(static_cast<std::size_t>(kFrameWidthPx) * kFrameHeightPx * 3);
+  std::uint8_t* out = card.rgb.data();
+  for (int y = 0; y < kFrameHeightPx; ++y) {
+    // The bitmap's pixels are blue, green, red, unused.
+    const std::uint8_t* row = bitmap.Pixels() + static_cast<std::size_t>(y) * bitmap.Stride();
+    for (int x = 0; x < kFrameWidthPx; ++x, out += 3) {
+      out[0] = row[x * 4 + 2];
+      out[1] = row[x * 4 + 1];
+      out[2] = row[x * 4];
+    }
   }
-  TBitmap reference(kFrameWidthPx, kFrameHeightPx);
-  reference.Canvas().SetFont(kCardFontFamily, kCardFontEmPx);
-  DrawTestCard(reference, 0, frameNumber, 0);
+  return card;
+}
 
-  // Compression moves a few pixels of the glyphs' edges across the middle grey.
-  constexpr int kAllowedMismatches = 40;
+int NumberCellMismatches(const DecodedImage& frame, const DecodedImage& reference,
+                         int referenceRowsDown) {
   int mismatches = 0;
   for (int y = kNumberInk.top; y < kNumberInk.bottom; ++y) {
-    // The bitmap's pixels are blue, green, red, unused; the card is grey, so green will do.
-    const std::uint8_t* row = reference.Pixels() + static_cast<std::size_t>(y) * reference.Stride();
+    const int referenceY = std::clamp(y + referenceRowsDown, 0, reference.height - 1);
     for (int x = kNumberInk.left; x < kNumberInk.right; ++x) {
-      const bool inkThere = row[x * 4 + 1] < 128;
+      const bool inkThere = Luma(reference.At(x, referenceY)) < 128;
       const bool inkHere = Luma(frame.At(x, y)) < 128;
       mismatches += inkThere != inkHere;
     }
   }
+  return mismatches;
+}
+
+namespace {
+
+// Compression moves a few pixels of the glyphs' edges across the middle grey.
+constexpr int kAllowedMismatches = 40;
+
+bool IsFullFrame(const DecodedImage& frame) {
+  return frame.ok && frame.width == kFrameWidthPx && frame.height == kFrameHeightPx;
+}
+
+::testing::AssertionResult NotAFullFrame(const DecodedImage& frame) {
+  return ::testing::AssertionFailure()
+         << "not a " << kFrameWidthPx << " x " << kFrameHeightPx << " picture: " << frame.error;
+}
+
+}  // namespace
+
+::testing::AssertionResult ShowsFrameNumber(const DecodedImage& frame, std::int32_t frameNumber) {
+  if (!IsFullFrame(frame)) return NotAFullFrame(frame);
+  const int mismatches = NumberCellMismatches(frame, DrawnCard(frameNumber));
   if (mismatches <= kAllowedMismatches) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << mismatches << " pixels of the frame number's cell differ from frame " << frameNumber
          << " as drawn";
 }
 
-::testing::AssertionResult ShowsNumberedCards(RawVideoFile& frames, std::size_t count) {
+::testing::AssertionResult ShowsSameNumberAs(const DecodedImage& frame,
+                                             const DecodedImage& reference) {
+  if (!IsFullFrame(frame)) return NotAFullFrame(frame);
+  if (!IsFullFrame(reference)) return NotAFullFrame(reference) << " (the reference)";
+  const int mismatches = NumberCellMismatches(frame, reference);
+  if (mismatches <= kAllowedMismatches) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << mismatches << " pixels of the frame number's cell differ from the reference";
+}
+
+::testing::AssertionResult ShowsNumberedCards(RawVideoFile& frames, std::size_t count,
+                                              const FrameNumberCheck& showsNumber) {
   if (!frames.Opened()) return ::testing::AssertionFailure() << "no output file";
   if (!frames.EndsOnAFrame()) return ::testing::AssertionFailure() << "a frame is cut short";
   if (frames.FrameCount() != count) {
@@ -324,10 +369,10 @@ void CheckText(const DecodedImage& frame, const std::string& name, Box box, Tone
     if (const auto card = ShowsTestCard(frame); !card) {
       return ::testing::AssertionFailure() << "frame " << number << ": " << card.message();
     }
-    if (const auto shown = ShowsFrameNumber(frame, number); !shown) {
+    if (const auto shown = showsNumber(frame, number); !shown) {
       return ::testing::AssertionFailure() << "frame " << number << ": " << shown.message();
     }
-    if (index == 1 && ShowsFrameNumber(frame, number - 1)) {
+    if (index == 1 && showsNumber(frame, number - 1)) {
       return ::testing::AssertionFailure() << "frames 1 and 2 cannot be told apart";
     }
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "tests/interop/RawVideoFile.h"
 #include "tests/support/JpegFile.h"
@@ -21,8 +22,29 @@ namespace zv::test {
 // as the program draws it, with a little room for the blur of compression.
 ::testing::AssertionResult ShowsFrameNumber(const DecodedImage& frame, std::int32_t frameNumber);
 
+// Whether `frame` shows `frameNumber`; ShowsFrameNumber, or a check against other references.
+using FrameNumberCheck =
+    std::function<::testing::AssertionResult(const DecodedImage& frame, std::int32_t frameNumber)>;
+
+// The card as this process draws it for frame `frameNumber`, at 0 ms and a rate of 0, not
+// compressed.
+DecodedImage DrawnCard(std::int32_t frameNumber);
+
+// How many pixels of the frame number's cell lie on different sides of the middle grey in
+// `frame` and in `reference`, both 640 x 400 pictures; the reference's cell is read
+// `referenceRowsDown` rows lower, for a text engine that draws the same line higher.
+int NumberCellMismatches(const DecodedImage& frame, const DecodedImage& reference,
+                         int referenceRowsDown = 0);
+
+// Whether the frame number's cells of `frame` and `reference` show the same text, with the room
+// ShowsFrameNumber leaves for the blur of compression.
+::testing::AssertionResult ShowsSameNumberAs(const DecodedImage& frame,
+                                             const DecodedImage& reference);
+
 // Whether a client's output holds exactly `count` whole frames, each showing the card with its
 // number, 1 to `count` in order, and whether the number check tells neighbouring numbers apart.
-::testing::AssertionResult ShowsNumberedCards(RawVideoFile& frames, std::size_t count);
+::testing::AssertionResult ShowsNumberedCards(
+    RawVideoFile& frames, std::size_t count,
+    const FrameNumberCheck& showsNumber = ShowsFrameNumber);
 
 }  // namespace zv::test

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -84,6 +85,33 @@ TEST(CardCheck, ReadsTheFrameNumber) {
   const DecodedImage hundred = CompressedCard(2000, 100, 0);
   EXPECT_TRUE(ShowsFrameNumber(hundred, 100));
   EXPECT_FALSE(ShowsFrameNumber(hundred, 10));
+}
+
+// Two pictures compared with each other rather than with this process's drawing, as for frames
+// drawn by another system's text engine: the clock and the disc differ, the numbers match.
+TEST(CardCheck, TellsWhetherTwoPicturesShowTheSameNumber) {
+  const DecodedImage seven = CompressedCard(2000, 7, 0);
+  EXPECT_TRUE(ShowsSameNumberAs(seven, CompressedCard(785, 7, 5000)));
+  EXPECT_TRUE(ShowsSameNumberAs(seven, DrawnCard(7)));
+  EXPECT_FALSE(ShowsSameNumberAs(seven, DrawnCard(8)));
+  EXPECT_FALSE(ShowsSameNumberAs(seven, DrawnCard(77)));
+  EXPECT_FALSE(ShowsSameNumberAs(seven, DecodedImage{}));
+}
+
+// A text engine that draws the line one row higher: its cell matches the reference read one
+// row lower, and only then.
+TEST(CardCheck, ComparesNumberCellsWithTheReferenceReadRowsLower) {
+  const DecodedImage drawn = DrawnCard(42);
+  DecodedImage higher = drawn;
+  ForEachPixel(higher, [&](int x, int y, std::uint8_t* p) {
+    const Color c = drawn.At(x, std::min(y + 1, drawn.height - 1));
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+  });
+  EXPECT_EQ(NumberCellMismatches(higher, drawn, 1), 0);
+  EXPECT_GT(NumberCellMismatches(higher, drawn, 0), 40);
+  EXPECT_GT(NumberCellMismatches(higher, drawn, -1), 40);
 }
 
 TEST_P(BrokenCard, FailsTheCheck) {

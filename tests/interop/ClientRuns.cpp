@@ -77,7 +77,8 @@ ProcessResult RunHeadlessChromium(const std::filesystem::path& profile,
 ::testing::AssertionResult FfmpegReadsNumberedCards(const std::string& url,
                                                     const std::filesystem::path& directory,
                                                     int frames,
-                                                    const std::vector<std::string>& inputOptions) {
+                                                    const std::vector<std::string>& inputOptions,
+                                                    const FrameNumberCheck& showsNumber) {
   const std::filesystem::path output = directory / "frames.yuv";
   const ProcessResult decode = DecodeWithFfmpeg(url, output, frames, inputOptions);
   if (!decode.started) return ::testing::AssertionFailure() << "ffmpeg is not installed";
@@ -87,7 +88,7 @@ ProcessResult RunHeadlessChromium(const std::filesystem::path& profile,
            << "ffmpeg ended with " << decode.exitCode << " saying: " << decode.err;
   }
   RawVideoFile decoded(output, RawPixelFormat::Yuv420FullRange, kFrameWidthPx, kFrameHeightPx);
-  return ShowsNumberedCards(decoded, static_cast<std::size_t>(frames));
+  return ShowsNumberedCards(decoded, static_cast<std::size_t>(frames), showsNumber);
 }
 
 ::testing::AssertionResult ChromiumShowsTheCard(const std::string& url,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/interop/CardCheck.h"
 #include "tests/support/Process.h"
 
 namespace zv::test {
@@ -50,10 +51,12 @@ ProcessResult RunHeadlessChromium(const std::filesystem::path& profile,
                                   const std::vector<std::string>& arguments);
 
 // ffmpeg reads `frames` frames of `url` into a file in `directory`, exits with 0 and says
-// nothing at warning level, and the frames show the card numbered from 1, in order.
+// nothing at warning level, and the frames show the card numbered from 1, in order, as
+// `showsNumber` reads the numbers.
 ::testing::AssertionResult FfmpegReadsNumberedCards(
     const std::string& url, const std::filesystem::path& directory, int frames,
-    const std::vector<std::string>& inputOptions = {});
+    const std::vector<std::string>& inputOptions = {},
+    const FrameNumberCheck& showsNumber = ShowsFrameNumber);
 
 // Headless Chromium shows `url` in an <img> on a page in `directory`, and its screenshot shows
 // the card.
