@@ -103,6 +103,14 @@ FrameNumberCheck SameNumberAsTheProgramDrewIt(const std::vector<DecodedImage>& r
 
 class WindowsProgram : public ::testing::Test {
  protected:
+  // Wine starts its services with the first program of a prefix, and they outlive it, holding
+  // its standard output and error. wineboot starts them here, its output going to files, rather
+  // than a program whose output the test reads; where they run already, it does nothing.
+  static void SetUpTestSuite() {
+    std::string problem;
+    if (const auto wine = WineSetupFromEnvironment(problem)) RunWineTool(*wine, {"wineboot"});
+  }
+
   void SetUp() override {
     std::string problem;
     wine_ = WineSetupFromEnvironment(problem);
