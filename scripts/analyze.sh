@@ -23,7 +23,7 @@ mapfile -t sources < <(
   python3 - "$database" "$root" <<'PY'
 import json, re, sys
 database, root = sys.argv[1], sys.argv[2]
-wanted = re.compile(re.escape(root) + r"/(app|server|auth|testcard|platform(/[a-z0-9]+)?|common|encoder|fuzz|tests/load|tests/auth|tests/http|bench/load)/[^/]+\.cpp$")
+wanted = re.compile(re.escape(root) + r"/(app(/[a-z0-9]+)?|server|auth|testcard|platform(/[a-z0-9]+)?|common|encoder|fuzz|tests/load|tests/auth|tests/http|bench/load)/[^/]+\.cpp$")
 for entry in json.load(open(database)):
     if wanted.match(entry["file"]):
         print(entry["file"])

@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstdlib>
-#include <latch>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -213,11 +214,20 @@ TEST(McuEncoderTest, ThreadsThatStartTogetherAllGetLibjpegsFile) {
   const std::vector<std::uint8_t> expected = CompressWithLibjpeg(frame);
   constexpr int kThreads = 4;
   std::vector<std::vector<std::uint8_t>> files(kThreads);
-  std::latch start(kThreads);
+  // A gate of a mutex and a condition variable, as the program itself uses, rather than
+  // std::latch: on Windows GCC 12's latch waits through libstdc++'s fallback for systems without
+  // futexes, and one run of this test under Wine hung until its time limit.
+  std::mutex gate;
+  std::condition_variable allArrived;
+  int arrived = 0;
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
-      start.arrive_and_wait();
+      {
+        std::unique_lock lock(gate);
+        if (++arrived == kThreads) allArrived.notify_all();
+        allArrived.wait(lock, [&] { return arrived == kThreads; });
+      }
       files[static_cast<std::size_t>(i)] = EncodeWithMcuCoder(frame);
     });
   }
