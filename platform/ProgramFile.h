@@ -20,9 +20,9 @@ std::string_view FileNameOf(std::string_view path);
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // On Windows, a program without a console of its own (a desktop program) that is started from a
-// console writes its help, version and reports there, as a console program would, unless its
-// output goes elsewhere already. On Linux the standard streams are always the starter's; nothing
-// is done.
+// console attaches to it, so that Ctrl+C there ends it, and writes its help, version and reports
+// there, as a console program would, unless its output goes elsewhere already. On Linux the
+// standard streams and the terminal are always the starter's; nothing is done.
 void UseStartingConsole();
 
 }  // namespace zv

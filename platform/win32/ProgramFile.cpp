@@ -60,7 +60,8 @@ void UseStartingConsole() {
   // Decided before attaching: a stream the starter redirected keeps going where it was sent.
   const bool outputNowhere = LeadsNowhere(STD_OUTPUT_HANDLE);
   const bool errorNowhere = LeadsNowhere(STD_ERROR_HANDLE);
-  if (!outputNowhere && !errorNowhere) return;
+  // Attached even when both streams are redirected: Ctrl+C and Ctrl+Break reach only the
+  // processes attached to the console they are pressed in.
   if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return;
   if (outputNowhere) ReachConsole(stdout);
   if (errorNowhere) ReachConsole(stderr);
