@@ -70,7 +70,11 @@ void FitToText(HWND label, HFONT font) {
 LRESULT CALLBACK LinkProcedure(HWND label, UINT message, WPARAM wParam, LPARAM lParam) {
   FormWindow::Widgets& w = *WidgetsOf(::GetParent(label));
   switch (message) {
+    // The static class asks for double-clicks (CS_DBLCLKS), so a second press soon after a first
+    // one comes as WM_LBUTTONDBLCLK: it is a press all the same, and its release opens the link
+    // again, as every press and release on it does.
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
       w.label2Pressed = true;
       ::SetCapture(label);
       return 0;
@@ -117,10 +121,15 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
   }
 }
 
-HWND MakeLabel(HWND parent, int top, const wchar_t* text, HFONT font) {
-  HWND label = ::CreateWindowExW(0, L"STATIC", text, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                                 kLabelLeftPx, top, 0, 0, parent, nullptr,
-                                 ::GetModuleHandleW(nullptr), nullptr);
+// Whether a label takes the mouse: a static control without SS_NOTIFY answers WM_NCHITTEST with
+// HTTRANSPARENT, so the mouse's messages, WM_SETCURSOR included, go to the window beneath it.
+enum class MouseInput { PassedThrough, Taken };
+
+HWND MakeLabel(HWND parent, int top, const wchar_t* text, HFONT font, MouseInput mouse) {
+  DWORD style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
+  if (mouse == MouseInput::Taken) style |= SS_NOTIFY;
+  HWND label = ::CreateWindowExW(0, L"STATIC", text, style, kLabelLeftPx, top, 0, 0, parent,
+                                 nullptr, ::GetModuleHandleW(nullptr), nullptr);
   if (label == nullptr) throw Exception("cannot create the window's labels");
   ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   FitToText(label, font);
@@ -159,9 +168,11 @@ FormWindow::FormWindow(std::function<void()> onLabel2Click)
   if (w.window == nullptr) throw Exception("cannot create the window");
   ::SetWindowLongPtrW(w.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&w));
 
-  w.Label1 = MakeLabel(w.window, kLabel1TopPx, L"", w.font.Get());
-  w.Label2 = MakeLabel(w.window, kLabel2TopPx, L"", w.linkFont.Get());
-  w.Label3 = MakeLabel(w.window, kLabel3TopPx, ToUtf16(kLabel3Caption).c_str(), w.font.Get());
+  w.Label1 = MakeLabel(w.window, kLabel1TopPx, L"", w.font.Get(), MouseInput::PassedThrough);
+  // The link sees its own presses and releases, and sets the pointer over it.
+  w.Label2 = MakeLabel(w.window, kLabel2TopPx, L"", w.linkFont.Get(), MouseInput::Taken);
+  w.Label3 = MakeLabel(w.window, kLabel3TopPx, ToUtf16(kLabel3Caption).c_str(), w.font.Get(),
+                       MouseInput::PassedThrough);
   w.staticProcedure = reinterpret_cast<WNDPROC>(
       ::SetWindowLongPtrW(w.Label2, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LinkProcedure)));
 }
