@@ -1,0 +1,52 @@
+#include "tests/windows/OpenerRecord.h"
+
+#include "platform/win32/Windows.h"
+#include "tests/windows/UniqueHandle.h"
+
+namespace zv::test {
+
+OpenerRecord::OpenerRecord() {
+  wchar_t temporary[MAX_PATH + 1] = {};
+  wchar_t reserved[MAX_PATH + 1] = {};
+  // The system makes a file of a name no other file has; the folder is named after it, and the
+  // file kept until the folder goes, so that no other record can take that name.
+  if (::GetTempPathW(MAX_PATH + 1, temporary) == 0 ||
+      ::GetTempFileNameW(temporary, L"zvo", 0, reserved) == 0) {
+    return;
+  }
+  reserved_ = reserved;
+  const std::wstring folder = reserved_ + L".d";
+  if (::CreateDirectoryW(folder.c_str(), nullptr)) folder_ = folder;
+}
+
+OpenerRecord::~OpenerRecord() {
+  if (!folder_.empty()) {
+    ::DeleteFileW(RecordPath().c_str());
+    ::RemoveDirectoryW(folder_.c_str());
+  }
+  if (!reserved_.empty()) ::DeleteFileW(reserved_.c_str());
+}
+
+std::vector<std::string> OpenerRecord::Runs() const {
+  const UniqueHandle file(::CreateFileW(RecordPath().c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+  std::string text;
+  char buffer[4096];
+  DWORD read = 0;
+  while (file.Valid() && ::ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr) &&
+         read > 0) {
+    text.append(buffer, read);
+  }
+  std::vector<std::string> runs;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    // A line still being written counts once it is whole.
+    if (end == std::string::npos) break;
+    runs.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return runs;
+}
+
+}  // namespace zv::test
