@@ -1,9 +1,54 @@
 #include "tests/windows/OpenerRecord.h"
 
+#include <cwctype>
+
 #include "platform/win32/Windows.h"
+#include "tests/windows/Polling.h"
 #include "tests/windows/UniqueHandle.h"
+#include "tests/windows/WinePaths.h"
 
 namespace zv::test {
+namespace {
+
+// The whole of a file, read until its end, as files of /proc must be (their size says 0).
+std::string Contents(const std::wstring& path) {
+  const UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+  std::string text;
+  char buffer[4096];
+  DWORD read = 0;
+  while (file.Valid() && ::ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr) &&
+         read > 0) {
+    text.append(buffer, read);
+  }
+  return text;
+}
+
+// Whether a process's command line is Wine's winebrowser (before and after it forks the opener)
+// or the stand-in opener.
+bool IsOpenerRun(const std::string& commandLine) {
+  return commandLine.find("winebrowser") != std::string::npos ||
+         commandLine.find("xdg-open") != std::string::npos;
+}
+
+bool OpenerRunning() {
+  const std::wstring proc = WindowsPathOf("/proc");
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW((proc + L"\\*").c_str(), &found);
+  // Without /proc, outside Wine, whether one runs cannot be known.
+  if (search == INVALID_HANDLE_VALUE) return true;
+  bool running = false;
+  do {
+    if (std::iswdigit(found.cFileName[0]) != 0) {
+      running |= IsOpenerRun(Contents(proc + L"\\" + found.cFileName + L"\\cmdline"));
+    }
+  } while (!running && ::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return running;
+}
+
+}  // namespace
 
 OpenerRecord::OpenerRecord() {
   wchar_t temporary[MAX_PATH + 1] = {};
@@ -28,16 +73,7 @@ OpenerRecord::~OpenerRecord() {
 }
 
 std::vector<std::string> OpenerRecord::Runs() const {
-  const UniqueHandle file(::CreateFileW(RecordPath().c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, 0, nullptr));
-  std::string text;
-  char buffer[4096];
-  DWORD read = 0;
-  while (file.Valid() && ::ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr) &&
-         read > 0) {
-    text.append(buffer, read);
-  }
+  const std::string text = Contents(RecordPath());
   std::vector<std::string> runs;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = text.find('\n', start);
@@ -47,6 +83,10 @@ std::vector<std::string> OpenerRecord::Runs() const {
     start = end + 1;
   }
   return runs;
+}
+
+bool OpenerRecord::WaitUntilIdle(std::chrono::milliseconds timeout) const {
+  return WaitUntil([] { return !OpenerRunning(); }, timeout);
 }
 
 }  // namespace zv::test

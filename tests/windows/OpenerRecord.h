@@ -8,6 +8,7 @@
 // test starts the program in a folder of its own, and reads the record from it.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ class OpenerRecord {
   // One line per run, in the order the runs wrote them: the arguments, each in square
   // brackets, separated by spaces, e.g. "[http://a] [b]".
   [[nodiscard]] std::vector<std::string> Runs() const;
+  // Waits until no run of the opener is under way, neither Wine's winebrowser, which runs it,
+  // nor the script itself, so that Runs() holds every run started so far; false if one still is
+  // after `timeout`. They are Unix processes, found in /proc by their command lines.
+  [[nodiscard]] bool WaitUntilIdle(std::chrono::milliseconds timeout) const;
+
   // The line Runs() holds for a run with the single argument `argument`.
   static std::string RunWith(const std::string& argument) { return "[" + argument + "]"; }
 

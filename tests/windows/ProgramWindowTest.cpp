@@ -165,9 +165,14 @@ class ProgramWindowTest : public ::testing::Test {
     }
   }
 
-  // Waits until the opener has run `count` times in all.
-  bool WaitForRuns(std::size_t count) {
-    return WaitUntil([&] { return record_.Runs().size() >= count; }, kEventTimeout);
+  // Waits until the program has handled every input so far, and every run of the opener it
+  // started has ended, so that the record can be compared exactly. The thread takes the next
+  // input only once it has handled the one before, ShellExecuteW included: a press on the link
+  // and a release beside it, which opens nothing, reach the link only after that.
+  void Settle(HWND link) {
+    const RECT linkRect = ScreenRectOf(link);
+    Gesture({CentreOf(linkRect), {linkRect.right + 40, CentreOf(linkRect).y}}, link);
+    ASSERT_TRUE(record_.WaitUntilIdle(kEventTimeout)) << "a run of the opener does not end";
   }
 
   OpenerRecord record_;
@@ -258,32 +263,29 @@ TEST_F(ProgramWindowTest, TheLinkOpensItsAddressOnlyWhenPressedAndReleasedOnIt) 
     std::vector<POINT> path;
     bool opens;
   };
-  // The gestures that must not open come first: had one of them opened, its run would be in the
-  // record before those of the later ones that must.
   const Case cases[] = {
+      {"clicked in its middle", {middle}, true},
       {"clicked right of it", {rightOf}, false},
       {"clicked just below it", {below}, false},
       {"clicked on the label above it", {CentreOf(ScreenRectOf(label1))}, false},
+      {"clicked at its left end", {leftEnd}, true},
       {"pressed on it, released right of it", {middle, rightOf}, false},
       {"pressed on it, released below it", {middle, below}, false},
       {"pressed right of it, released on it", {rightOf, middle}, false},
-      {"clicked in its middle", {middle}, true},
-      {"clicked at its left end", {leftEnd}, true},
-      {"clicked at its right end", {rightEnd}, true},
       {"pressed on it, dragged away and back, released on it", {middle, rightOf, leftEnd}, true},
+      {"clicked at its right end", {rightEnd}, true},
+      {"clicked in its middle again", {middle}, true},
   };
   std::size_t opened = 0;
   for (const Case& each : cases) {
     SCOPED_TRACE(each.what);
     Gesture(each.path, link);
+    Settle(link);
     if (HasFatalFailure()) return;
-    if (each.opens) {
-      ++opened;
-      EXPECT_TRUE(WaitForRuns(opened)) << "the opener did not run";
-    }
+    if (each.opens) ++opened;
+    EXPECT_EQ(record_.Runs(),
+              std::vector<std::string>(opened, OpenerRecord::RunWith(Opened(shown->port))));
   }
-  EXPECT_EQ(record_.Runs(),
-            std::vector<std::string>(opened, OpenerRecord::RunWith(Opened(shown->port))));
   EXPECT_TRUE(app_->Running());
 }
 
@@ -385,7 +387,7 @@ TEST_F(ProgramWindowTest, APortAlreadyTakenShowsABindErrorBoxAndTheWindowStays) 
   const HWND link = ChildShowing(*form, Url(held.Port()));
   ASSERT_NE(link, nullptr) << TextsOfChildren(*form);
   Gesture({CentreOf(ScreenRectOf(link))}, link);
-  EXPECT_TRUE(WaitForRuns(1)) << "the opener did not run";
+  Settle(link);
   EXPECT_EQ(record_.Runs(), std::vector<std::string>{OpenerRecord::RunWith(Opened(held.Port()))});
   EXPECT_TRUE(app_->Running());
 }
