@@ -5,10 +5,19 @@
 namespace zv::test {
 namespace {
 
-bool SendButton(DWORD flags) {
+// The absolute coordinate of pixel `pixel` on an axis of `extent` pixels: 0 to 65535 across
+// the primary screen, which the system maps back by pixel = coordinate * extent / 65536,
+// rounded down; the smallest coordinate that gives `pixel`.
+LONG Absolute(LONG pixel, int extent) {
+  return static_cast<LONG>((static_cast<long long>(pixel) * 65536 + extent - 1) / extent);
+}
+
+bool SendButton(DWORD button, POINT screen) {
   INPUT input{};
   input.type = INPUT_MOUSE;
-  input.mi.dwFlags = flags;
+  input.mi.dx = Absolute(screen.x, ::GetSystemMetrics(SM_CXSCREEN));
+  input.mi.dy = Absolute(screen.y, ::GetSystemMetrics(SM_CYSCREEN));
+  input.mi.dwFlags = button | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
   return ::SendInput(1, &input, sizeof input) == 1;
 }
 
@@ -23,17 +32,16 @@ bool MovePointer(POINT screen) { return ::SetCursorPos(screen.x, screen.y) != 0;
 
 bool MovePointerOver(HWND window, POINT screen) {
   if (!MovePointer(screen)) return false;
-  // Under Wine the pointer is the X server's: the move warps it, and the process that owns the
-  // window under it hears of the motion from the X server later, and reports that position to
-  // the system again. A late report of an earlier move would put the pointer back there for a
-  // moment, and a press sent then would land there. So the test waits until the position is
-  // the new one, makes the window's thread handle what it has been sent, which it does after
-  // the X server's news, and checks that the position is still the new one.
+  // The window's thread reads the X server's news each time it goes back to wait for messages:
+  // after the second of two messages sent to it, it has read what had come before the first.
+  // The position must then still be the new one.
   return WaitUntil(
       [&] {
         if (!IsAt(screen)) return false;
-        DWORD_PTR ignored = 0;
-        ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+        for (int i = 0; i < 2; ++i) {
+          DWORD_PTR ignored = 0;
+          ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+        }
         return IsAt(screen);
       },
       kEventTimeout);
@@ -45,7 +53,7 @@ POINT PointerPosition() {
   return at;
 }
 
-bool PressButton() { return SendButton(MOUSEEVENTF_LEFTDOWN); }
-bool ReleaseButton() { return SendButton(MOUSEEVENTF_LEFTUP); }
+bool PressButton(POINT screen) { return SendButton(MOUSEEVENTF_LEFTDOWN, screen); }
+bool ReleaseButton(POINT screen) { return SendButton(MOUSEEVENTF_LEFTUP, screen); }
 
 }  // namespace zv::test

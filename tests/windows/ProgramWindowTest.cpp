@@ -1,6 +1,9 @@
 // The real zembroview.exe under Wine, on the test run's virtual display: its window and what it
 // shows, its link under real mouse input, the box for a port already taken, and its end. The
 // program is found and driven from outside, through the Win32 API, as a user's tools would.
+// The pointer over the link is checked in the test's own process (FormWindowTest): under Wine a
+// cursor handle means nothing outside the process that loaded it, and GetCursorInfo gives the
+// cursor of whichever thread has the foreground.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -150,7 +153,7 @@ class ProgramWindowTest : public ::testing::Test {
     const RECT linkRect = ScreenRectOf(link);
     const bool pressedOnLink = ::PtInRect(&linkRect, path.front()) != 0;
     ASSERT_TRUE(MovePointerOver(link, path.front())) << Describe(path.front());
-    ASSERT_TRUE(PressButton());
+    ASSERT_TRUE(PressButton(path.front()));
     if (pressedOnLink) {
       ASSERT_TRUE(WaitUntil([&] { return CaptureInThreadOf(link) == link; }, kEventTimeout))
           << "the press did not reach the link";
@@ -158,7 +161,7 @@ class ProgramWindowTest : public ::testing::Test {
     for (std::size_t i = 1; i < path.size(); ++i) {
       ASSERT_TRUE(MovePointerOver(link, path[i])) << Describe(path[i]);
     }
-    ASSERT_TRUE(ReleaseButton());
+    ASSERT_TRUE(ReleaseButton(path.back()));
     if (pressedOnLink) {
       ASSERT_TRUE(WaitUntil([&] { return CaptureInThreadOf(link) == nullptr; }, kEventTimeout))
           << "the release did not reach the link";
@@ -289,38 +292,6 @@ TEST_F(ProgramWindowTest, TheLinkOpensItsAddressOnlyWhenPressedAndReleasedOnIt) 
   EXPECT_TRUE(app_->Running());
 }
 
-// Which cursor it is, Wine cannot tell another process: its cursor handles are its own, and
-// GetIconInfoExW refuses another process's. That the link's cursor is the hand is checked where
-// the window is made in the test's own process (FormWindowTest); here, that the real program,
-// under real pointer motion, shows a cursor of its own over the link and its arrow again beside
-// it.
-TEST_F(ProgramWindowTest, ThePointerChangesOverTheLinkAndBackBesideIt) {
-  const std::optional<Shown> shown = StartAndShow();
-  ASSERT_TRUE(shown.has_value()) << "no address line or no window";
-  const HWND form = shown->form;
-  const HWND link = ChildShowing(form, Url(shown->port));
-  ASSERT_NE(link, nullptr) << TextsOfChildren(form);
-  const RECT linkRect = ScreenRectOf(link);
-  const POINT beside{linkRect.right + 40, CentreOf(linkRect).y};
-  const auto shownCursor = [] {
-    CURSORINFO info{};
-    info.cbSize = sizeof info;
-    return ::GetCursorInfo(&info) ? info.hCursor : nullptr;
-  };
-
-  ASSERT_TRUE(MovePointerOver(link, beside)) << Describe(beside);
-  const HCURSOR besideCursor = shownCursor();
-  ASSERT_NE(besideCursor, nullptr);
-  ASSERT_TRUE(MovePointerOver(link, CentreOf(linkRect))) << Describe(CentreOf(linkRect));
-  EXPECT_TRUE(WaitUntil([&] { return shownCursor() != besideCursor; }, kEventTimeout))
-      << "the cursor over the link is the one beside it";
-  const HCURSOR linkCursor = shownCursor();
-  ASSERT_TRUE(MovePointerOver(link, beside)) << Describe(beside);
-  EXPECT_TRUE(WaitUntil([&] { return shownCursor() == besideCursor; }, kEventTimeout))
-      << "the cursor beside the link is now " << shownCursor() << ", first " << besideCursor
-      << ", over the link " << linkCursor;
-}
-
 TEST_F(ProgramWindowTest, ClosingTheWindowEndsTheProgramWithStatusZeroAndItsStreams) {
   struct Case {
     const char* how;
@@ -375,9 +346,10 @@ TEST_F(ProgramWindowTest, APortAlreadyTakenShowsABindErrorBoxAndTheWindowStays) 
   const HWND ok = ::GetDlgItem(*box, IDOK);
   ASSERT_NE(ok, nullptr) << TextsOfChildren(*box);
   EXPECT_EQ(ToUtf8(TextOf(ok)), "OK");
-  ASSERT_TRUE(MovePointerOver(ok, CentreOf(ScreenRectOf(ok))));
-  ASSERT_TRUE(PressButton());
-  ASSERT_TRUE(ReleaseButton());
+  const POINT onOk = CentreOf(ScreenRectOf(ok));
+  ASSERT_TRUE(MovePointerOver(ok, onOk)) << Describe(onOk);
+  ASSERT_TRUE(PressButton(onOk));
+  ASSERT_TRUE(ReleaseButton(onOk));
   EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(*box); }, kEventTimeout)) << "the box is open";
 
   EXPECT_TRUE(app_->Running());
