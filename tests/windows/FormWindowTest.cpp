@@ -20,7 +20,7 @@ namespace zv::test {
 namespace {
 
 constexpr std::uint16_t kPort = 8082;
-const std::string kLink = "http://127.0.0.1:8082";
+constexpr const char* kLink = "http://127.0.0.1:8082";
 
 // Serves this thread's messages until `condition` holds (true) or the time-out passes.
 bool ServeUntil(const std::function<bool()>& condition) {

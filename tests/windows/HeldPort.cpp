@@ -4,7 +4,8 @@ namespace zv::test {
 
 HeldPort::HeldPort() {
   if (StartWinsock() != 0) return;
-  socket_ = TestSocket(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  socket_ = TestSocket(
+      ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
   if (!socket_.Valid()) return;
   sockaddr_in address{};
   address.sin_family = AF_INET;

@@ -6,7 +6,8 @@ namespace zv::test {
 
 StreamClient::StreamClient(std::uint16_t port) {
   if (StartWinsock() != 0) return;
-  TestSocket socket(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  TestSocket socket(
+      ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
   if (!socket.Valid()) return;
   sockaddr_in address{};
   address.sin_family = AF_INET;

@@ -1,5 +1,6 @@
 // A move-only owner of a Winsock socket, for the tests' own listeners and clients, which use
-// Winsock directly rather than the program's socket layer.
+// Winsock directly rather than the program's socket layer. They are made not to be inherited,
+// so that the programs a test starts do not hold them open.
 #pragma once
 
 #include <utility>
