@@ -1,6 +1,8 @@
 // The Win32 main window's own code (app/win32/FormWindow.cpp) in the test's process, where the
-// window's fonts, colours and cursors can be looked at: GDI objects and loaded cursors are
-// handles of the process that made them, which another process cannot read.
+// window's fonts, colours and cursors can be looked at: fonts and loaded cursors are handles of
+// the process that made them, which another process cannot read (under Wine, WM_GETFONT sent
+// from another process does not even give the handle, and GetIconInfoExW refuses another
+// process's cursor).
 #include <gtest/gtest.h>
 
 #include <optional>
