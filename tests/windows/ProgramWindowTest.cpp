@@ -340,6 +340,8 @@ TEST_F(ProgramWindowTest, APortAlreadyTakenShowsABindErrorBoxAndTheWindowStays) 
     saysBindError |= ToUtf8(TextOf(child)).find("bind error") != std::string::npos;
   }
   EXPECT_TRUE(saysBindError) << TextsOfChildren(*box);
+  // Shown by the thread that runs the window, although the listener's thread reported it.
+  EXPECT_EQ(::GetWindowThreadProcessId(*box, nullptr), ::GetWindowThreadProcessId(*form, nullptr));
   // Modal: the main window takes no input until the box is closed.
   EXPECT_FALSE(::IsWindowEnabled(*form));
 
