@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <functional>
 #include <latch>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,21 +20,15 @@
 namespace zv::test {
 namespace {
 
-// Runs `ui`'s message loop on the calling thread until a call ends it with PostQuitMessage (true),
-// or until `timeout` has passed (false).
-bool RunLoopFor(Win32Ui& ui, std::chrono::milliseconds timeout) {
+// Runs `ui`'s message loop on the calling thread until a call ends it with PostQuitMessage, or
+// at the latest after `timeout`; the test then finds what did not happen.
+void RunLoopFor(Win32Ui& ui, std::chrono::milliseconds timeout) {
   // A thread timer: its message is dispatched inside a message box's own loop too, and the
   // WM_QUIT it posts ends that loop as well as the session's.
-  static std::atomic<bool> timedOut;
-  timedOut = false;
-  const UINT_PTR timer =
-      ::SetTimer(nullptr, 0, static_cast<UINT>(timeout.count()), [](HWND, UINT, UINT_PTR, DWORD) {
-        timedOut = true;
-        ::PostQuitMessage(1);
-      });
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, static_cast<UINT>(timeout.count()),
+                                    [](HWND, UINT, UINT_PTR, DWORD) { ::PostQuitMessage(1); });
   ui.RunMessageLoop();
   ::KillTimer(nullptr, timer);
-  return !timedOut;
 }
 
 // The threads of a test, each counted as running until its body has returned.
@@ -106,7 +99,7 @@ TEST(Win32UiTest, CallsFromManyThreadsAtOnceEachRunOnceOnTheUiThreadWhileTheirCa
       }
     });
   }
-  EXPECT_TRUE(RunLoopFor(ui, kEventTimeout)) << ran << " calls ran";
+  RunLoopFor(ui, kEventTimeout);
   threads.JoinServingCalls();
   EXPECT_EQ(ran, kThreads * kCallsEach);
   EXPECT_EQ(ranElsewhere, 0);
@@ -168,7 +161,7 @@ TEST(Win32UiTest, CallsStillRunWhileAMessageBoxIsOpen) {
       called.count_down();
     });
   }
-  EXPECT_TRUE(RunLoopFor(ui, kStartTimeout));
+  RunLoopFor(ui, kStartTimeout);
   threads.JoinServingCalls();
   ASSERT_NE(box.load(), nullptr) << "no message box";
   EXPECT_EQ(caption, "Zembroview");
