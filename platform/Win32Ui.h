@@ -1,12 +1,10 @@
 // The UI thread of a Windows desktop session: its message loop, and message boxes shown by it.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 
+#include "platform/CallQueue.h"
 #include "platform/DesktopUi.h"
 #include "platform/win32/Windows.h"
 
@@ -34,21 +32,12 @@ class Win32Ui final : public DesktopUi {
   void RunMessageLoop() override;
 
  private:
-  struct PendingCall {
-    const std::function<void()>* call = nullptr;
-    bool done = false;
-  };
-
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  // Runs on the UI thread: runs the queued calls, each marked done as it returns.
-  void RunQueuedCalls();
 
   std::string title_;
   DWORD threadId_;
   HWND messageWindow_ = nullptr;
-  std::mutex mutex_;
-  std::condition_variable finished_;
-  std::deque<PendingCall*> queue_;
+  CallQueue calls_;
 };
 
 }  // namespace zv

@@ -34,33 +34,11 @@ Win32Ui::~Win32Ui() { ::DestroyWindow(messageWindow_); }
 LRESULT CALLBACK Win32Ui::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kRunQueuedCalls) {
     if (auto* ui = reinterpret_cast<Win32Ui*>(::GetWindowLongPtrW(window, GWLP_USERDATA))) {
-      ui->RunQueuedCalls();
+      ui->calls_.RunQueued();
     }
     return 0;
   }
   return ::DefWindowProcW(window, message, wParam, lParam);
-}
-
-void Win32Ui::RunQueuedCalls() {
-  for (;;) {
-    PendingCall* pending = nullptr;
-    {
-      const std::lock_guard lock(mutex_);
-      if (queue_.empty()) break;
-      pending = queue_.front();
-      queue_.pop_front();
-    }
-    try {
-      (*pending->call)();
-    } catch (...) {
-      // The caller learns nothing more from a failure than from a return: both end its wait.
-    }
-    // Marked and notified under the lock: once the waiter sees `done`, it may return and
-    // destroy `pending`, so nothing here may touch it after the lock is released.
-    const std::lock_guard lock(mutex_);
-    pending->done = true;
-    finished_.notify_all();
-  }
 }
 
 void Win32Ui::Synchronize(const std::function<void()>& call) {
@@ -68,17 +46,9 @@ void Win32Ui::Synchronize(const std::function<void()>& call) {
     call();
     return;
   }
-  PendingCall pending;
-  pending.call = &call;
-  {
-    const std::lock_guard lock(mutex_);
-    queue_.push_back(&pending);
-  }
   // One message per call: a call whose message is handled early finds the queue empty, which
   // is harmless, and none is ever left without a message to run it.
-  ::PostMessageW(messageWindow_, kRunQueuedCalls, 0, 0);
-  std::unique_lock lock(mutex_);
-  finished_.wait(lock, [&] { return pending.done; });
+  calls_.RunThere(call, [this] { ::PostMessageW(messageWindow_, kRunQueuedCalls, 0, 0); });
 }
 
 void Win32Ui::ShowMessage(const std::string& text) {
