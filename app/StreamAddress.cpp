@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "app/FormLayout.h"
 #include "platform/Error.h"
 
 namespace zv {
@@ -40,8 +41,10 @@ std::string StreamUrl(const IpAddress& address, std::uint16_t port) {
   return "http://" + UrlHost(address) + ":" + std::to_string(port);
 }
 
+// The window's first label and its link, on one line.
 std::string AddressLine(const IpAddress& address, std::uint16_t port) {
-  return "Zembroview IP sur le port " + std::to_string(port) + ": " + StreamUrl(address, port);
+  const FormTexts texts = FormTextsFor(address, port);
+  return texts.label1 + ": " + texts.label2;
 }
 
 std::string CannotServeLine(std::string_view programName, const IpAddress& address,
