@@ -1,6 +1,8 @@
 // A client that stops reading without closing holds only its own worker: once the socket
-// buffers between them are full, that worker waits in its send and uses no processor time, so
-// another client's frame rate is what it is alone.
+// buffers between them are full, that worker waits in its send and uses no processor time, while
+// another client goes on being served. The other client's frame rate, alone and beside the
+// stalled one, is printed as a figure: on a shared machine it moves with whatever else runs, so
+// it is no test of the server.
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -24,13 +26,15 @@ namespace {
 
 // Measures alternate, alone and with a stalled client, beginning and ending alone; each measure
 // with a stalled client is compared with the mean of the two alone around it, so that a slow
-// drift in the machine's other work cancels out, and the median of those ratios decides, so
-// that one burst of other work during one measure does not.
+// drift in the machine's other work cancels out, and the median of those ratios is printed.
 constexpr int kRounds = 3;
 constexpr std::chrono::milliseconds kWindow{1500};
 // A worker whose processor time has not moved for this long is taken as waiting in its send.
 constexpr std::chrono::milliseconds kRestingFor{500};
-constexpr double kMinRatio = 0.8;
+// The processor time a waiting worker may be charged over kWindow. The kernel charges a whole
+// clock tick to a thread that was running when the tick came, so a waiting thread is not always
+// charged exactly nothing; a worker that kept trying to send would be charged most of kWindow.
+constexpr std::chrono::milliseconds kRestingCpuAllowance{100};
 
 // Waits until `tid` has used no processor time for kRestingFor; false if it did not come to
 // rest within kSettleTimeout.
@@ -55,7 +59,7 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-TEST(SlowReader, StalledClientLeavesOthersTheirFrameRate) {
+TEST(SlowReader, StalledClientWaitsInItsSendWhileOthersAreServed) {
   RunningServer server;
   ASSERT_NE(server.Port(), 0);
   CountingReader measured(server.Port());
@@ -87,8 +91,14 @@ TEST(SlowReader, StalledClientLeavesOthersTheirFrameRate) {
     EXPECT_GT(queued, 0);
     const auto restingCpu = ThreadCpuTimeOf(::getpid(), stalledWorker);
 
+    const long long partsBefore = measured.Parts();
     withStalled.push_back(measured.Rate(kWindow));
+    const long long partsDuring = measured.Parts() - partsBefore;
     const auto cpuDuringMeasure = ThreadCpuTimeOf(::getpid(), stalledWorker) - restingCpu;
+    EXPECT_GT(partsDuring, 0) << "round " << round + 1
+                              << ": the other client got nothing beside the stalled one";
+    EXPECT_LE(cpuDuringMeasure.count(), kRestingCpuAllowance.count())
+        << "round " << round + 1 << ": the stalled client's worker did not wait in its send";
     stalled.Reset();
     ASSERT_TRUE(WaitUntil([&] { return ThreadIdsOf(::getpid()).count(stalledWorker) == 0; },
                           kSettleTimeout));
@@ -110,7 +120,6 @@ TEST(SlowReader, StalledClientLeavesOthersTheirFrameRate) {
       "frame rate alone %.0f frames/s (median of %zu), with a stalled client %.0f frames/s "
       "(median of %zu): median ratio %.2f\n",
       Median(alone), alone.size(), Median(withStalled), withStalled.size(), ratio);
-  EXPECT_GE(ratio, kMinRatio);
   EXPECT_TRUE(server.Ui().Messages().empty());
 }
 
