@@ -11,12 +11,12 @@
 #include "app/CommandLine.h"
 #include "app/StreamAddress.h"
 #include "app/TForm1.h"
-#include "platform/ConsoleUi.h"
-#include "platform/DesktopUi.h"
-#include "platform/ProgramFile.h"
-#include "platform/Socket.h"
-#include "platform/TerminationSignals.h"
+#include "net/Socket.h"
 #include "server/THTTPServer.h"
+#include "ui/ConsoleUi.h"
+#include "ui/DesktopUi.h"
+#include "ui/ProgramFile.h"
+#include "ui/TerminationSignals.h"
 
 namespace zv {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/ProgramFile.h"
+#include "ui/ProgramFile.h"
 
 namespace zv {
 

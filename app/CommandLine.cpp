@@ -3,8 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include "auth/Credentials.h"
-#include "platform/PasswordHash.h"
-#include "platform/TerminationSignals.h"
+#include "auth/PasswordHash.h"
+#include "ui/TerminationSignals.h"
 
 #include <algorithm>
 #include <cctype>

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/Constants.h"
-#include "platform/IpAddress.h"
+#include "core/Constants.h"
+#include "net/IpAddress.h"
 #include "server/StreamOptions.h"
 
 namespace zv {

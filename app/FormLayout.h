@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/IpAddress.h"
+#include "net/IpAddress.h"
 
 namespace zv {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "app/FormLayout.h"
-#include "platform/Error.h"
+#include "core/Error.h"
 
 namespace zv {
 namespace {

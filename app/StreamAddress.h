@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/IpAddress.h"
+#include "net/IpAddress.h"
 
 namespace zv {
 

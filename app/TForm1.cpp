@@ -1,6 +1,6 @@
 #include "app/TForm1.h"
 
-#include "platform/ShellOpen.h"
+#include "ui/ShellOpen.h"
 
 namespace zv {
 

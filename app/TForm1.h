@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/FormWindow.h"
-#include "platform/IpAddress.h"
-#include "platform/UiThread.h"
+#include "core/UiThread.h"
+#include "net/IpAddress.h"
 #include "server/StreamOptions.h"
 #include "server/THTTPServer.h"
 

@@ -5,9 +5,9 @@
 #include "auth/BasicCredentials.h"
 #include "auth/ConstantTimeEqual.h"
 #include "auth/CredentialFile.h"
+#include "auth/PasswordHash.h"
 #include "auth/PrivateTextFile.h"
-#include "common/Constants.h"
-#include "platform/PasswordHash.h"
+#include "core/Constants.h"
 
 namespace zv {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/PasswordHash.h"
+#include "auth/PasswordHash.h"
 
 namespace zv {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/ReadOnlyFile.h"
+#include "auth/ReadOnlyFile.h"
 
 namespace zv {
 namespace {

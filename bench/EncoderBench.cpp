@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
+#include "core/TMemoryStream.h"
+#include "encoder/JpegCompressor.h"
 #include "encoder/McuEncoder.h"
 #include "encoder/ScanWriter.h"
-#include "platform/JpegCompressor.h"
-#include "platform/TMemoryStream.h"
 #include "tests/support/CardFrame.h"
 #include "tests/support/GreyFrame.h"
 

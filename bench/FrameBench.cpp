@@ -9,19 +9,19 @@
 #include <set>
 #include <thread>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
+#include "core/TMemoryStream.h"
 #include "encoder/CardEncoder.h"
 #include "encoder/DiscMcus.h"
-#include "platform/ConsoleUi.h"
-#include "platform/Socket.h"
-#include "platform/TBitmap.h"
-#include "platform/TJPEGImage.h"
-#include "platform/TMemoryStream.h"
+#include "http/WireFormat.h"
+#include "net/Socket.h"
 #include "server/THTTPServer.h"
-#include "server/WireFormat.h"
 #include "testcard/DrawTestCard.h"
+#include "testcard/TBitmap.h"
+#include "testing/TJPEGImage.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/TestListener.h"
+#include "ui/ConsoleUi.h"
 
 namespace zv {
 namespace {

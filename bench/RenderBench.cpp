@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/Constants.h"
-#include "platform/TBitmap.h"
+#include "core/Constants.h"
 #include "testcard/CardScene.h"
 #include "testcard/DrawTestCard.h"
 #include "testcard/OpaqueText.h"
-#include "tests/support/CairoCard.h"
+#include "testcard/TBitmap.h"
+#include "testing/CairoCard.h"
 
 namespace zv {
 namespace {

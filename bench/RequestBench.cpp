@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/HttpRequestParser.h"
-#include "server/RequestReader.h"
+#include "http/HttpRequestParser.h"
+#include "http/RequestReader.h"
 #include "server/StreamOptions.h"
 #include "tests/support/Loopback.h"
 

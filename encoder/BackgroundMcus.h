@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 #include "encoder/BitStore.h"
 #include "encoder/McuCode.h"
 

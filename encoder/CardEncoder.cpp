@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "encoder/BackgroundMcus.h"
+#include "encoder/JpegError.h"
 #include "encoder/McuEncoder.h"
 #include "encoder/McuLayout.h"
-#include "platform/JpegError.h"
 
 namespace zv {
 

@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
+#include "core/TMemoryStream.h"
 #include "encoder/BitStore.h"
 #include "encoder/DiscMcus.h"
 #include "encoder/ScanWriter.h"
 #include "encoder/TextField.h"
-#include "platform/TMemoryStream.h"
 #include "testcard/CardScene.h"
 
 namespace zv {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 #include "encoder/McuEncoder.h"
 #include "encoder/McuLayout.h"
 #include "encoder/McuRun.h"

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <string>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
+#include "core/Error.h"
+#include "core/TMemoryStream.h"
+#include "encoder/JpegCompressor.h"
 #include "encoder/Zigzag.h"
-#include "platform/Error.h"
-#include "platform/JpegCompressor.h"
-#include "platform/TMemoryStream.h"
 
 namespace zv {
 

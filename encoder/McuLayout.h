@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 #include "testcard/GreyWindow.h"
 
 namespace zv {

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <string_view>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 #include "fuzz/FuzzCredentials.h"
 #include "fuzz/PieceSplit.h"
 #include "fuzz/ResponseParts.h"
-#include "server/WireFormat.h"
+#include "http/WireFormat.h"
 
 namespace zv {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "server/HttpFeatures.h"
-#include "server/RequestReader.h"
-#include "server/RequestRoute.h"
+#include "http/HttpFeatures.h"
+#include "http/RequestReader.h"
+#include "http/RequestRoute.h"
 
 namespace zv {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/Error.h"
+#include "core/Error.h"
 
 namespace zv {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cairo/CairoHandles.h"
+#include "testcard/cairo/CairoHandles.h"
 
 namespace zv {
 

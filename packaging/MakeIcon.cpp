@@ -14,7 +14,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/Error.h"
+#include "core/Error.h"
 #include "testcard/CardIcon.h"
 
 namespace zv {

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <string>
 
+#include "core/Error.h"
 #include "packaging/IcoFile.h"
-#include "platform/Error.h"
 #include "testcard/CardIcon.h"
 
 namespace zv {

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "platform/PeerWatch.h"
-#include "server/HttpFeatures.h"
+#include "http/HttpFeatures.h"
+#include "net/PeerWatch.h"
 
 namespace zv {
 

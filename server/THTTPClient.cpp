@@ -5,14 +5,14 @@
 #include <optional>
 #include <string>
 
-#include "common/Constants.h"
-#include "platform/Error.h"
-#include "platform/Socket.h"
-#include "platform/TickCount.h"
+#include "core/Constants.h"
+#include "core/Error.h"
+#include "core/TickCount.h"
+#include "http/RequestReader.h"
+#include "http/WireFormat.h"
+#include "net/Socket.h"
 #include "server/AverageRate.h"
 #include "server/FrameSchedule.h"
-#include "server/RequestReader.h"
-#include "server/WireFormat.h"
 
 namespace zv {
 

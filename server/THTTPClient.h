@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/TMemoryStream.h"
 #include "encoder/CardEncoder.h"
-#include "platform/TMemoryStream.h"
-#include "server/RequestRoute.h"
+#include "http/RequestRoute.h"
 #include "server/StreamOptions.h"
 #include "server/TThreadSocket.h"
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <thread>
 
-#include "platform/PeerWatch.h"
-#include "platform/Socket.h"
+#include "net/PeerWatch.h"
+#include "net/Socket.h"
 #include "server/THTTPClient.h"
 
 namespace zv {

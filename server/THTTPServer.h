@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "common/Constants.h"
-#include "platform/IpAddress.h"
-#include "platform/WakeEvent.h"
+#include "core/Constants.h"
+#include "net/IpAddress.h"
+#include "net/WakeEvent.h"
 #include "server/StreamOptions.h"
 #include "server/TThreadSocket.h"
 

@@ -1,6 +1,6 @@
 #include "server/TThreadSocket.h"
 
-#include "platform/Error.h"
+#include "core/Error.h"
 
 namespace zv {
 

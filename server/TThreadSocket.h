@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/FileDescriptor.h"
-#include "platform/TThread.h"
-#include "platform/UiThread.h"
+#include "core/TThread.h"
+#include "core/UiThread.h"
+#include "net/FileDescriptor.h"
 
 namespace zv {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/Constants.h"
-#include "platform/Error.h"
+#include "core/Constants.h"
+#include "core/Error.h"
 #include "testcard/DrawTestCard.h"
 
 namespace zv {

@@ -3,8 +3,8 @@
 // draws its own, so both show the same picture.
 #pragma once
 
-#include "platform/TBitmap.h"
-#include "platform/cairo/CairoHandles.h"
+#include "testcard/TBitmap.h"
+#include "testcard/cairo/CairoHandles.h"
 
 namespace zv {
 

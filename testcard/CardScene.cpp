@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 #include "testcard/DiscRaster.h"
 #include "testcard/FormatRate.h"
 #include "testcard/OpaqueText.h"

@@ -1,7 +1,7 @@
 // Where the disc's quarters start on its rim, and which pixels the disc can reach.
 #include <cmath>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 #include "testcard/CardScene.h"
 
 namespace zv {

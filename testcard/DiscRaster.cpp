@@ -5,7 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 
 namespace zv {
 

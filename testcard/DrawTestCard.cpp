@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 #include "testcard/CardScene.h"
 
 namespace zv {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/TBitmap.h"
+#include "testcard/TBitmap.h"
 
 namespace zv {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/Constants.h"
-#include "platform/Error.h"
-#include "platform/GlyphRasterizer.h"
+#include "core/Constants.h"
+#include "core/Error.h"
+#include "testcard/GlyphRasterizer.h"
 
 namespace zv {
 

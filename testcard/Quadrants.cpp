@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 
 namespace zv {
 

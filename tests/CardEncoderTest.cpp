@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
+#include "core/Error.h"
+#include "core/TMemoryStream.h"
 #include "encoder/DiscMcus.h"
 #include "encoder/McuLayout.h"
-#include "platform/Error.h"
-#include "platform/TBitmap.h"
-#include "platform/TJPEGImage.h"
-#include "platform/TMemoryStream.h"
 #include "testcard/DrawTestCard.h"
+#include "testcard/TBitmap.h"
+#include "testing/TJPEGImage.h"
 
 namespace zv {
 namespace {

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 #include "tests/support/RenderedCard.h"
 
 namespace zv {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/CommandLine.h"
-#include "platform/PasswordHash.h"
-#include "platform/TerminationSignals.h"
+#include "auth/PasswordHash.h"
+#include "ui/TerminationSignals.h"
 
 namespace zv {
 namespace {

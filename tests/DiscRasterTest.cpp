@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "common/Constants.h"
-#include "platform/TBitmap.h"
+#include "core/Constants.h"
 #include "testcard/CardScene.h"
 #include "testcard/Quadrants.h"
-#include "tests/support/CairoCard.h"
+#include "testcard/TBitmap.h"
+#include "testing/CairoCard.h"
 #include "tests/support/RenderedCard.h"
 
 namespace zv {

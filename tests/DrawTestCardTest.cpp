@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "common/Constants.h"
-#include "platform/Color.h"
-#include "platform/TBitmap.h"
+#include "core/Constants.h"
+#include "testcard/Color.h"
 #include "testcard/FormatRate.h"
+#include "testcard/TBitmap.h"
 
 namespace zv {
 namespace {

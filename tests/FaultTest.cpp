@@ -9,8 +9,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "platform/Error.h"
-#include "platform/Socket.h"
+#include "core/Error.h"
+#include "net/Socket.h"
 #include "server/THTTPClient.h"
 #include "server/THTTPServer.h"
 #include "tests/support/Loopback.h"

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "common/Constants.h"
-#include "platform/Color.h"
-#include "platform/TBitmap.h"
+#include "core/Constants.h"
+#include "testcard/Color.h"
 #include "testcard/OpaqueText.h"
+#include "testcard/TBitmap.h"
 
 namespace zv {
 namespace {

@@ -1,5 +1,5 @@
 // Request heads as clients send them, whole and in pieces, through the parser.
-#include "platform/HttpRequestParser.h"
+#include "http/HttpRequestParser.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Error.h"
+#include "core/Error.h"
 #include "tests/support/GreyFrame.h"
 
 namespace zv::test {

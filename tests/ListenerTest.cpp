@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
-#include "common/Constants.h"
-#include "platform/ConsoleUi.h"
-#include "platform/IpAddress.h"
-#include "platform/Socket.h"
+#include "core/Constants.h"
+#include "http/WireFormat.h"
+#include "net/IpAddress.h"
+#include "net/Socket.h"
 #include "server/THTTPServer.h"
-#include "server/WireFormat.h"
 #include "tests/support/JpegFile.h"
+#include "ui/ConsoleUi.h"
 
 namespace zv::test {
 namespace {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 #include "tests/support/CardFrame.h"
 #include "tests/support/GreyFrame.h"
 #include "tests/support/GreyPatterns.h"

@@ -9,10 +9,10 @@
 #include <new>
 #include <vector>
 
-#include "common/Constants.h"
-#include "platform/TBitmap.h"
+#include "core/Constants.h"
 #include "testcard/CardScene.h"
 #include "testcard/DrawTestCard.h"
+#include "testcard/TBitmap.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/Constants.h"
-#include "server/RequestHeadAssembler.h"
+#include "core/Constants.h"
+#include "http/RequestHeadAssembler.h"
 
 namespace zv {
 namespace {

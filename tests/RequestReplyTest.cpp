@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "http/WireFormat.h"
 #include "server/StreamOptions.h"
-#include "server/WireFormat.h"
 #include "tests/support/Loopback.h"
 
 namespace zv::test {

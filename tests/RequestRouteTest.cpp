@@ -1,5 +1,5 @@
 // What a connection is answered, for each kind of request head and each option.
-#include "server/RequestRoute.h"
+#include "http/RequestRoute.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "server/HttpFeatures.h"
-#include "server/WireFormat.h"
+#include "http/HttpFeatures.h"
+#include "http/WireFormat.h"
 
 namespace zv {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 #include "encoder/McuEncoder.h"
 #include "tests/support/CardFrame.h"
 #include "tests/support/GreyFrame.h"

@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "common/Constants.h"
-#include "platform/TBitmap.h"
-#include "platform/TJPEGImage.h"
-#include "server/WireFormat.h"
+#include "core/Constants.h"
+#include "http/WireFormat.h"
 #include "testcard/DrawTestCard.h"
 #include "testcard/FormatRate.h"
+#include "testcard/TBitmap.h"
+#include "testing/TJPEGImage.h"
 #include "tests/support/JpegFile.h"
 #include "tests/support/Loopback.h"
 

@@ -1,4 +1,4 @@
-#include "platform/TJPEGImage.h"
+#include "testing/TJPEGImage.h"
 
 // libjpeg's headers use size_t and FILE without including what declares them.
 #include <cstddef>
@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "common/Constants.h"
-#include "platform/Error.h"
-#include "platform/TBitmap.h"
-#include "platform/TMemoryStream.h"
+#include "core/Constants.h"
+#include "core/Error.h"
+#include "core/TMemoryStream.h"
+#include "testcard/TBitmap.h"
 #include "tests/support/JpegFile.h"
 
 namespace zv {

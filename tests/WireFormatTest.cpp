@@ -1,11 +1,11 @@
-#include "server/WireFormat.h"
+#include "http/WireFormat.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
-#include "server/HttpFeatures.h"
+#include "http/HttpFeatures.h"
 
 namespace zv {
 namespace {

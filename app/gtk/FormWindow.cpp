@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "platform/Error.h"
+#include "core/Error.h"
 #include "testcard/CardIcon.h"
 
 namespace zv {

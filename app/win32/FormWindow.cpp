@@ -1,9 +1,9 @@
 #include "app/FormWindow.h"
 
-#include "platform/Error.h"
-#include "platform/Utf16.h"
-#include "platform/win32/GdiHandles.h"
-#include "platform/win32/Windows.h"
+#include "core/Error.h"
+#include "core/Utf16.h"
+#include "core/win32/Windows.h"
+#include "testcard/win32/GdiHandles.h"
 
 namespace zv {
 

@@ -3,10 +3,10 @@
 #include <limits>
 #include <string>
 
-#include "common/Constants.h"
-#include "platform/Error.h"
-#include "platform/TBitmap.h"
+#include "core/Constants.h"
+#include "core/Error.h"
 #include "testcard/DrawTestCard.h"
+#include "testcard/TBitmap.h"
 
 namespace zv::load {
 namespace {

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "bench/load/JpegTopDecoder.h"
-#include "common/Constants.h"
-#include "platform/TBitmap.h"
-#include "platform/TJPEGImage.h"
-#include "platform/TMemoryStream.h"
+#include "core/Constants.h"
+#include "core/TMemoryStream.h"
 #include "testcard/DrawTestCard.h"
+#include "testcard/TBitmap.h"
+#include "testing/TJPEGImage.h"
 
 namespace zv::load {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/Error.h"
+#include "core/Error.h"
 
 namespace zv::load {
 namespace {

@@ -13,7 +13,7 @@
 #include "bench/load/LoadOptions.h"
 #include "bench/load/LoadReport.h"
 #include "bench/load/LoadRun.h"
-#include "platform/Socket.h"
+#include "net/Socket.h"
 
 int main(int argc, char** argv) {
   try {

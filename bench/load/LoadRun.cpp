@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/Error.h"
-#include "platform/Socket.h"
+#include "core/Error.h"
+#include "net/Socket.h"
 
 namespace zv::load {
 namespace {

@@ -20,7 +20,7 @@
 #include "bench/load/LoadOptions.h"
 #include "bench/load/LoadResults.h"
 #include "bench/load/MultipartParser.h"
-#include "platform/FileDescriptor.h"
+#include "net/FileDescriptor.h"
 
 namespace zv::load {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/Socket.h"
-#include "server/WireFormat.h"
+#include "http/WireFormat.h"
+#include "net/Socket.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/TestListener.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "server/WireFormat.h"
+#include "http/WireFormat.h"
 #include "tests/support/Loopback.h"
 
 namespace zv::load {

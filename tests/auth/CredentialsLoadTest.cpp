@@ -9,7 +9,7 @@
 #include <string>
 
 #include "auth/Credentials.h"
-#include "common/Constants.h"
+#include "core/Constants.h"
 #include "tests/auth/AuthorizationHeader.h"
 #include "tests/interop/TempDirectory.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 #include "tests/http/CurlRun.h"
 #include "tests/http/HttpExchange.h"
 #include "tests/http/PasswordFile.h"

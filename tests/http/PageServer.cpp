@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/IpAddress.h"
-#include "platform/Socket.h"
+#include "net/IpAddress.h"
+#include "net/Socket.h"
 
 namespace zv::test {
 namespace {

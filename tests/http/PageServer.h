@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/FileDescriptor.h"
-#include "platform/WakeEvent.h"
+#include "net/FileDescriptor.h"
+#include "net/WakeEvent.h"
 
 namespace zv::test {
 

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/FileDescriptor.h"
+#include "net/FileDescriptor.h"
 #include "tests/support/Process.h"
 
 namespace zv::test {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "server/WireFormat.h"
+#include "http/WireFormat.h"
 #include "tests/http/HttpExchange.h"
 #include "tests/options/HeadlessProgram.h"
 #include "tests/support/Loopback.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "server/WireFormat.h"
+#include "http/WireFormat.h"
 #include "tests/http/CurlRun.h"
 #include "tests/http/HttpExchange.h"
 #include "tests/interop/CardCheck.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 #include "tests/http/HttpExchange.h"
 #include "tests/interop/CardCheck.h"
 #include "tests/interop/ClientRuns.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "common/Constants.h"
-#include "platform/TBitmap.h"
+#include "core/Constants.h"
 #include "testcard/DrawTestCard.h"
+#include "testcard/TBitmap.h"
 
 namespace zv::test {
 

@@ -10,11 +10,11 @@
 #include <numbers>
 #include <ostream>
 
-#include "common/Constants.h"
-#include "platform/TBitmap.h"
-#include "platform/TJPEGImage.h"
-#include "platform/TMemoryStream.h"
+#include "core/Constants.h"
+#include "core/TMemoryStream.h"
 #include "testcard/DrawTestCard.h"
+#include "testcard/TBitmap.h"
+#include "testing/TJPEGImage.h"
 #include "tests/support/JpegFile.h"
 
 namespace zv::test {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 #include "tests/interop/CardCheck.h"
 #include "tests/interop/PngFile.h"
 #include "tests/interop/RawVideoFile.h"

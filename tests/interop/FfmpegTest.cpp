@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 #include "tests/interop/CardCheck.h"
 #include "tests/interop/ClientRuns.h"
 #include "tests/interop/FrameCount.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 #include "tests/interop/CardCheck.h"
 #include "tests/interop/ClientRuns.h"
 #include "tests/interop/FrameCount.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/FileDescriptor.h"
+#include "net/FileDescriptor.h"
 
 namespace zv::test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileDescriptor.h"
+#include "net/FileDescriptor.h"
 
 namespace zv::test {
 

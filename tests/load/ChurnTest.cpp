@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/WireFormat.h"
+#include "http/WireFormat.h"
 #include "tests/load/LoadScale.h"
 #include "tests/load/StreamChecks.h"
 #include "tests/support/Loopback.h"

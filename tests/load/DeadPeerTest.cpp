@@ -15,9 +15,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/FileDescriptor.h"
-#include "platform/IpAddress.h"
-#include "platform/Socket.h"
+#include "net/FileDescriptor.h"
+#include "net/IpAddress.h"
+#include "net/Socket.h"
 #include "server/THTTPServer.h"
 #include "tests/load/NetworkNamespaces.h"
 #include "tests/support/Loopback.h"

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/ConsoleUi.h"
-#include "platform/Socket.h"
+#include "net/Socket.h"
 #include "server/THTTPServer.h"
+#include "ui/ConsoleUi.h"
 
 int main(int argc, char** argv) {
   if (argc > 1) {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/FileDescriptor.h"
+#include "net/FileDescriptor.h"
 #include "tests/support/Process.h"
 
 namespace zv::test {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/FileDescriptor.h"
+#include "net/FileDescriptor.h"
 #include "tests/load/StreamBytes.h"
 
 namespace zv::test {

@@ -1,6 +1,6 @@
 #include "tests/load/StreamChecks.h"
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 #include "tests/load/LoadScale.h"
 #include "tests/support/JpegFile.h"
 

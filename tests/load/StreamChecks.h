@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "server/WireFormat.h"
+#include "http/WireFormat.h"
 #include "tests/support/Loopback.h"
 
 namespace zv::test {

@@ -15,7 +15,7 @@
 
 #include "app/CommandLine.h"
 #include "app/StreamAddress.h"
-#include "common/Constants.h"
+#include "core/Constants.h"
 #include "tests/interop/TempDirectory.h"
 
 namespace zv {

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "platform/FileDescriptor.h"
-#include "server/WireFormat.h"
+#include "http/WireFormat.h"
+#include "net/FileDescriptor.h"
 #include "tests/interop/TempDirectory.h"
 #include "tests/options/HeadlessProgram.h"
 #include "tests/support/Loopback.h"

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 #include "testcard/DrawTestCard.h"
 
 namespace zv::test {

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "core/TMemoryStream.h"
+#include "encoder/JpegCompressor.h"
 #include "encoder/McuEncoder.h"
 #include "encoder/ScanWriter.h"
-#include "platform/JpegCompressor.h"
-#include "platform/TMemoryStream.h"
 
 namespace zv::test {
 

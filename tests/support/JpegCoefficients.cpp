@@ -10,7 +10,7 @@
 
 #include <csetjmp>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 
 namespace zv::test {
 

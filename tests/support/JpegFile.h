@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Color.h"
+#include "testcard/Color.h"
 
 namespace zv::test {
 

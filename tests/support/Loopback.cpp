@@ -9,8 +9,8 @@
 
 #include <thread>
 
-#include "common/Constants.h"
-#include "platform/Socket.h"
+#include "core/Constants.h"
+#include "net/Socket.h"
 
 namespace zv::test {
 

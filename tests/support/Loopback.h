@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileDescriptor.h"
-#include "platform/UiThread.h"
+#include "core/UiThread.h"
+#include "net/FileDescriptor.h"
 #include "server/THTTPServer.h"
 
 namespace zv::test {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/Constants.h"
+#include "core/Constants.h"
 #include "testcard/CardScene.h"
 #include "testcard/GreyWindow.h"
 

@@ -2,7 +2,7 @@
 
 #include <sys/socket.h>
 
-#include "platform/Socket.h"
+#include "net/Socket.h"
 
 namespace zv::test {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/FileDescriptor.h"
+#include "net/FileDescriptor.h"
 
 namespace zv::test {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileDescriptor.h"
+#include "net/FileDescriptor.h"
 
 namespace zv::test {
 

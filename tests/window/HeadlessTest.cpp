@@ -12,8 +12,8 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 
-#include "platform/Socket.h"
-#include "server/WireFormat.h"
+#include "http/WireFormat.h"
+#include "net/Socket.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestListener.h"

@@ -18,10 +18,8 @@
 #include <vector>
 
 #include "app/ApplicationTitle.h"
-#include "platform/Error.h"
-#include "platform/GtkUi.h"
-#include "platform/ProgramFile.h"
-#include "platform/Socket.h"
+#include "core/Error.h"
+#include "net/Socket.h"
 #include "server/THTTPClient.h"
 #include "server/THTTPServer.h"
 #include "tests/support/Loopback.h"
@@ -29,6 +27,8 @@
 #include "tests/window/Deadlines.h"
 #include "tests/window/XProbe.h"
 #include "tests/window/XvfbServer.h"
+#include "ui/ProgramFile.h"
+#include "ui/gtk/GtkUi.h"
 
 namespace zv::test {
 namespace {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/ApplicationTitle.h"
-#include "common/Constants.h"
-#include "platform/Socket.h"
+#include "core/Constants.h"
+#include "net/Socket.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestListener.h"

@@ -11,9 +11,9 @@
 
 #include "app/FormLayout.h"
 #include "app/FormWindow.h"
-#include "platform/IpAddress.h"
-#include "platform/Utf16.h"
-#include "platform/win32/Windows.h"
+#include "core/Utf16.h"
+#include "core/win32/Windows.h"
+#include "net/IpAddress.h"
 #include "tests/windows/MouseInput.h"
 #include "tests/windows/Polling.h"
 #include "tests/windows/WindowFinder.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/Windows.h"
-#include "server/WireFormat.h"
+#include "core/win32/Windows.h"
+#include "http/WireFormat.h"
 #include "tests/window/AddressLine.h"
 #include "tests/windows/ChildProcess.h"
 #include "tests/windows/HeldPort.h"

@@ -9,7 +9,7 @@
 // and a move waits until the window's process has caught up.
 #pragma once
 
-#include "platform/win32/Windows.h"
+#include "core/win32/Windows.h"
 
 namespace zv::test {
 

@@ -2,7 +2,7 @@
 
 #include <cwctype>
 
-#include "platform/win32/Windows.h"
+#include "core/win32/Windows.h"
 #include "tests/windows/Polling.h"
 #include "tests/windows/UniqueHandle.h"
 #include "tests/windows/WinePaths.h"

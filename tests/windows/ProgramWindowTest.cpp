@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/FormLayout.h"
-#include "platform/Utf16.h"
-#include "platform/win32/Windows.h"
+#include "core/Utf16.h"
+#include "core/win32/Windows.h"
 #include "tests/window/AddressLine.h"
 #include "tests/windows/ChildProcess.h"
 #include "tests/windows/HeldPort.h"

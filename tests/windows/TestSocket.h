@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "platform/win32/Winsock.h"
+#include "net/win32/Winsock.h"
 
 namespace zv::test {
 

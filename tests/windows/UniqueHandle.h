@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "platform/win32/Windows.h"
+#include "core/win32/Windows.h"
 
 namespace zv::test {
 

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Utf16.h"
-#include "platform/Win32Ui.h"
+#include "core/Utf16.h"
 #include "tests/windows/Polling.h"
 #include "tests/windows/WindowFinder.h"
+#include "ui/win32/Win32Ui.h"
 
 namespace zv::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/Windows.h"
+#include "core/win32/Windows.h"
 
 namespace zv::test {
 

@@ -1,7 +1,7 @@
 #include "tests/windows/WinePaths.h"
 
-#include "platform/Utf16.h"
-#include "platform/win32/Windows.h"
+#include "core/Utf16.h"
+#include "core/win32/Windows.h"
 
 namespace zv::test {
 namespace {

@@ -1,0 +1,36 @@
+// The HTTP options a connection may be served with. With none of them the worker never reads the
+// request and streams at once; with any of them it reads the request head first and answers
+// according to it.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "core/Constants.h"
+
+namespace zv {
+
+class Credentials;
+
+enum class PartStamps { Off, On };
+
+struct HttpFeatures {
+  // The path that gets one JPEG instead of the stream (e.g. "/snapshot.jpg"); empty: none.
+  std::string snapshotPath;
+  // Whose credentials are accepted; nothing: every request is.
+  std::shared_ptr<const Credentials> credentials;
+  // The origin other sites' pages may read the responses from ("*" for any); empty: none.
+  std::string corsOrigin;
+  // Whether each part head carries the frame's time and number.
+  PartStamps stamps = PartStamps::Off;
+  // How long a client has to send its request head, from the connection's start.
+  std::chrono::milliseconds requestTimeLimit = kRequestTimeLimit;
+
+  [[nodiscard]] bool ReadsRequest() const {
+    return !snapshotPath.empty() || credentials != nullptr || !corsOrigin.empty() ||
+           stamps == PartStamps::On;
+  }
+};
+
+}  // namespace zv

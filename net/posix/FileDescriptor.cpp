@@ -1,0 +1,14 @@
+#include "net/FileDescriptor.h"
+
+#include <unistd.h>
+
+namespace zv {
+
+void FileDescriptor::Reset() {
+  if (fd_ == kInvalid) return;
+  // On Linux the descriptor is released even when close reports EINTR, so it is never retried:
+  // a retry could close a descriptor that another thread has just been given.
+  ::close(std::exchange(fd_, kInvalid));
+}
+
+}  // namespace zv
