@@ -9,8 +9,8 @@
 #include <string>
 
 #include "auth/Credentials.h"
-#include "tests/auth/AuthorizationHeader.h"
-#include "tests/auth/HashTools.h"
+#include "tests/unit/auth/AuthorizationHeader.h"
+#include "tests/unit/auth/HashTools.h"
 
 namespace zv {
 namespace {

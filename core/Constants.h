@@ -57,7 +57,7 @@ inline constexpr std::size_t kFrameBufferBytes = 28 * 1024;
 // no smaller than what keeps a fast reader busy while the next frame is made.
 inline constexpr int kNotSentLowWaterBytes = 16 * 1024;
 
-// When a peer that vanished without a word is given up (platform/PeerWatch.h): after about a
+// When a peer that vanished without a word is given up (net/PeerWatch.h): after about a
 // minute of silence. An idle connection is first probed after 20 s without a word from the
 // peer, so that a paced stream at a frame every 20 s or more often never needs a probe; a live
 // peer answers a probe within a round trip, so eight probes 5 s apart leave no doubt, and still

@@ -46,7 +46,7 @@ enum class AcceptErrorKind { Transient, ResourceShortage, Fatal };
 AcceptErrorKind ClassifyAcceptError(int error);
 
 // Sends at most `length` bytes; returns how many the socket layer accepted. Blocks while the
-// peer's window is full, for as long as the peer answers (platform/PeerWatch.h); fails with
+// peer's window is full, for as long as the peer answers (net/PeerWatch.h); fails with
 // ETIMEDOUT once a watched peer is taken for gone. Interrupted calls are resumed.
 SysResult<std::size_t> Send(const FileDescriptor& socket, const void* data, std::size_t length);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Static analysis of the program's code (the folders of docs/layers.txt, testing/ included), of
-# the fuzz body (fuzz/), of the load tests (tests/load/), of the password file's tests
-# (tests/auth/), of the HTTP tests (tests/http/) and of the load client (bench/load/):
+# the fuzz body (fuzz/), of the load and abuse tests (tests/system/load/, tests/system/abuse/),
+# of the password file's tests (tests/unit/auth/), of the HTTP tests (tests/system/http/) and of
+# the load client (bench/load/):
 # clang-tidy with the checks listed in .clang-tidy, then cppcheck.
 # Both read the compile database of a build, which is configured here if it has none yet.
 # Exits non-zero on any finding of either.
@@ -23,7 +24,7 @@ mapfile -t sources < <(
   python3 - "$database" "$root" <<'PY'
 import json, re, sys
 database, root = sys.argv[1], sys.argv[2]
-wanted = re.compile(re.escape(root) + r"/((core|net|auth|http|testcard|encoder|server|ui|app|testing)(/[a-z0-9]+)?|fuzz|tests/load|tests/auth|tests/http|bench/load)/[^/]+\.cpp$")
+wanted = re.compile(re.escape(root) + r"/((core|net|auth|http|testcard|encoder|server|ui|app|testing)(/[a-z0-9]+)?|fuzz|tests/system/load|tests/system/abuse|tests/unit/auth|tests/system/http|bench/load)/[^/]+\.cpp$")
 for entry in json.load(open(database)):
     if wanted.match(entry["file"]):
         print(entry["file"])
@@ -45,7 +46,7 @@ fi
 
 echo "=== cppcheck"
 filters=()
-for folder in core net auth http testcard encoder server ui app testing fuzz tests/load tests/auth tests/http bench/load; do
+for folder in core net auth http testcard encoder server ui app testing fuzz tests/system/load tests/system/abuse tests/unit/auth tests/system/http bench/load; do
   filters+=("--file-filter=$folder/*")
 done
 if ! cppcheck --project="$database" "${filters[@]}" \

@@ -2,7 +2,7 @@
 # Measures the performance targets in one run and prints a table of target, figure, goal and
 # whether it is met; the table is saved to build/perf-targets.txt and every run's JSON summary
 # to build/perf-targets/. It builds the release preset, then drives a fresh zv_load_server
-# (tests/load) for each target with the load client zv_load (bench/load), and compares one
+# (tests/system/load) for each target with the load client zv_load (bench/load), and compares one
 # flat-out client with a GStreamer pipeline doing the same work, alternating the two.
 # It takes about two and a half minutes and needs the machine to itself: the figures are
 # processor times and frame rates.
@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 build=build/release
 load=$build/bench/load/zv_load
-server_bin=$build/tests/load/zv_load_server
+server_bin=$build/tests/system/load/zv_load_server
 results=build/perf-targets
 table=build/perf-targets.txt
 
@@ -146,7 +146,7 @@ run_load 4-256-clients --port "$server_port" --clients 256 --fps 10 --seconds 10
   --pid "$server_pid"
 stop_server
 
-# Each connection is closed after its first frame, as in the burst test of tests/load, so that
+# Each connection is closed after its first frame, as in the burst test of tests/system/load, so that
 # the figure is the cost of starting and not of streaming to 500 clients.
 echo "=== 5: start, 500 clients at once, then one client 200 times in a row"
 start_server

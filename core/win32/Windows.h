@@ -1,4 +1,4 @@
-// The Windows API, as the platform layer's Windows code includes it.
+// The Windows API, as the program's Windows code includes it.
 #pragma once
 
 #ifndef NOMINMAX

@@ -4,7 +4,7 @@
 
 namespace zv {
 
-// On Windows the platform layer's descriptors are all sockets.
+// On Windows every descriptor of the program is a socket.
 void FileDescriptor::Reset() {
   if (fd_ == kInvalid) return;
   ::closesocket(ToSocket(std::exchange(fd_, kInvalid)));

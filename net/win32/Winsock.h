@@ -1,4 +1,4 @@
-// Winsock as the platform layer's Windows code uses it: the socket a FileDescriptor holds, and
+// Winsock as the program's Windows code uses it: the socket a FileDescriptor holds, and
 // Winsock's errors as the errno values the layers above compare with.
 #pragma once
 

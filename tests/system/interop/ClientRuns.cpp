@@ -1,0 +1,119 @@
+#include "tests/system/interop/ClientRuns.h"
+
+#include <fstream>
+#include <string_view>
+
+#include "core/Constants.h"
+#include "tests/system/interop/CardCheck.h"
+#include "tests/system/interop/PngFile.h"
+#include "tests/system/interop/RawVideoFile.h"
+
+namespace zv::test {
+namespace {
+
+// Chromium takes its screenshot or dumps the page once the page has loaded; should that never
+// happen, it gives up waiting after this long and does it anyway.
+constexpr int kPageLoadLimitMs = 15000;
+
+}  // namespace
+
+ProcessResult DecodeWithFfmpeg(const std::string& url, const std::filesystem::path& output,
+                               int frames, const std::vector<std::string>& inputOptions) {
+  std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "warning"};
+  argv.insert(argv.end(), inputOptions.begin(), inputOptions.end());
+  const std::vector<std::string> rest{
+      "-i",        url,           "-frames:v", std::to_string(frames),
+      "-fps_mode", "passthrough", "-pix_fmt",  "yuvj420p",
+      "-f",        "rawvideo",    "-y",        output.string()};
+  argv.insert(argv.end(), rest.begin(), rest.end());
+  return RunProcess(argv, kClientTimeout);
+}
+
+ProcessResult DecodeWithGstreamer(const std::string& url, const std::filesystem::path& output,
+                                  int frames) {
+  return RunProcess(
+      {"gst-launch-1.0", "-q", "-e", "souphttpsrc", "location=" + url, "!", "multipartdemux", "!",
+       "jpegdec", "!", "identity", "eos-after=" + std::to_string(frames + 1), "!", "videoconvert",
+       "!", "video/x-raw,format=RGB", "!", "filesink", "location=" + output.string()},
+      kClientTimeout);
+}
+
+::testing::AssertionResult GstreamerSaidNothingWrong(const std::string& errors) {
+  for (const std::string_view word : {"WARN", "ERROR", "CRITICAL"}) {
+    if (errors.find(word) != std::string::npos) {
+      return ::testing::AssertionFailure() << "gst-launch said:\n" << errors;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string PageShowing(const std::string& url) {
+  return "<!DOCTYPE html>\n<html><head><style>\n"
+         "html, body { margin: 0; padding: 0; overflow: hidden; background: #808080; }\n"
+         "img { display: block; }\n"
+         "</style></head>\n<body><img src=\"" +
+         url + "\" alt=\"\"></body></html>\n";
+}
+
+ProcessResult RunHeadlessChromium(const std::filesystem::path& profile,
+                                  const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{"chromium",
+                                "--headless",
+                                "--no-sandbox",
+                                "--disable-gpu",
+                                "--disable-quic",
+                                "--disable-background-networking",
+                                "--disable-component-update",
+                                "--disable-sync",
+                                "--no-first-run",
+                                "--hide-scrollbars",
+                                "--user-data-dir=" + profile.string(),
+                                "--window-size=640,400",
+                                "--timeout=" + std::to_string(kPageLoadLimitMs)};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunProcess(argv, kBrowserTimeout);
+}
+
+::testing::AssertionResult FfmpegReadsNumberedCards(const std::string& url,
+                                                    const std::filesystem::path& directory,
+                                                    int frames,
+                                                    const std::vector<std::string>& inputOptions,
+                                                    const FrameNumberCheck& showsNumber) {
+  const std::filesystem::path output = directory / "frames.yuv";
+  const ProcessResult decode = DecodeWithFfmpeg(url, output, frames, inputOptions);
+  if (!decode.started) return ::testing::AssertionFailure() << "ffmpeg is not installed";
+  if (decode.timedOut) return ::testing::AssertionFailure() << "ffmpeg timed out: " << decode.err;
+  if (decode.exitCode != 0 || !decode.err.empty()) {
+    return ::testing::AssertionFailure()
+           << "ffmpeg ended with " << decode.exitCode << " saying: " << decode.err;
+  }
+  RawVideoFile decoded(output, RawPixelFormat::Yuv420FullRange, kFrameWidthPx, kFrameHeightPx);
+  return ShowsNumberedCards(decoded, static_cast<std::size_t>(frames), showsNumber);
+}
+
+::testing::AssertionResult ChromiumShowsTheCard(const std::string& url,
+                                                const std::filesystem::path& directory) {
+  const std::filesystem::path page = directory / "page.html";
+  const std::filesystem::path screenshot = directory / "screenshot.png";
+  {
+    std::ofstream out(page);
+    out << PageShowing(url);
+    if (!out.good()) return ::testing::AssertionFailure() << "cannot write " << page;
+  }
+  const ProcessResult browser = RunHeadlessChromium(
+      directory / "profile", {"--screenshot=" + screenshot.string(), "file://" + page.string()});
+  if (!browser.started) return ::testing::AssertionFailure() << "chromium is not installed";
+  if (browser.timedOut)
+    return ::testing::AssertionFailure() << "chromium timed out: " << browser.err;
+  // Chromium logs its failures to reach D-Bus and the like on its error output whatever
+  // happens, so that is not checked; the screenshot is what counts.
+  if (browser.exitCode != 0) {
+    return ::testing::AssertionFailure()
+           << "chromium ended with " << browser.exitCode << ": " << browser.err;
+  }
+  const DecodedImage shot = ReadPng(screenshot);
+  if (!shot.ok) return ::testing::AssertionFailure() << shot.error << "\n" << browser.err;
+  return ShowsTestCard(shot);
+}
+
+}  // namespace zv::test

@@ -1,0 +1,317 @@
+// The command line: every accepted form and what it sets, every refused one and what it says,
+// --help and --version; and the addresses the program prints for what it listens on.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "app/CommandLine.h"
+#include "app/StreamAddress.h"
+#include "core/Constants.h"
+#include "tests/system/interop/TempDirectory.h"
+
+namespace zv {
+namespace {
+
+constexpr const char* kName = "zembroview";
+
+std::string Joined(const std::vector<std::string>& arguments) {
+  std::string text;
+  for (const std::string& argument : arguments) text += (text.empty() ? "" : " ") + argument;
+  return text;
+}
+
+struct Accepted {
+  std::vector<std::string> arguments;
+  std::string address;
+  std::uint16_t port;
+  std::optional<double> framesPerSecond;
+  WindowChoice window;
+};
+
+void PrintTo(const Accepted& accepted, std::ostream* out) {
+  *out << "'" << Joined(accepted.arguments) << "'";
+}
+
+class AcceptedCommandLine : public ::testing::TestWithParam<Accepted> {};
+
+TEST_P(AcceptedCommandLine, SetsWhatItSays) {
+  const Accepted& expected = GetParam();
+  const CommandLineResult result = ParseCommandLine(kName, expected.arguments);
+  ASSERT_TRUE(result.settings.has_value()) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.settings->address, IpAddress::Parse(expected.address));
+  EXPECT_EQ(result.settings->port, expected.port);
+  EXPECT_EQ(result.settings->stream.framesPerSecond, expected.framesPerSecond);
+  EXPECT_EQ(result.settings->window, expected.window);
+}
+
+constexpr auto kAuto = WindowChoice::WhereThereIsADisplay;
+constexpr auto kNever = WindowChoice::Never;
+const std::optional<double> kUnpaced;
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, AcceptedCommandLine,
+    ::testing::Values(
+        // No option: every IPv4 address, port 8082, unpaced, a window where there is a display.
+        Accepted{{}, "0.0.0.0", 8082, kUnpaced, kAuto},
+        Accepted{{"--port", "0"}, "0.0.0.0", 0, kUnpaced, kAuto},
+        Accepted{{"--port=0"}, "0.0.0.0", 0, kUnpaced, kAuto},
+        Accepted{{"--port", "65535"}, "0.0.0.0", 65535, kUnpaced, kAuto},
+        Accepted{{"--port=8083"}, "0.0.0.0", 8083, kUnpaced, kAuto},
+        // A repeated option takes its last value.
+        Accepted{{"--port", "1", "--port", "2"}, "0.0.0.0", 2, kUnpaced, kAuto},
+        Accepted{{"--listen", "127.0.0.1"}, "127.0.0.1", 8082, kUnpaced, kAuto},
+        Accepted{{"--listen=10.1.2.3"}, "10.1.2.3", 8082, kUnpaced, kAuto},
+        Accepted{{"--listen", "::1"}, "::1", 8082, kUnpaced, kAuto},
+        Accepted{{"--listen=::"}, "::", 8082, kUnpaced, kAuto},
+        Accepted{{"--listen", "[::1]"}, "::1", 8082, kUnpaced, kAuto},
+        Accepted{{"--listen", "2001:db8::7"}, "2001:db8::7", 8082, kUnpaced, kAuto},
+        Accepted{{"--fps", "25"}, "0.0.0.0", 8082, 25.0, kAuto},
+        Accepted{{"--fps=29.97"}, "0.0.0.0", 8082, 29.97, kAuto},
+        Accepted{{"--fps", "0.5"}, "0.0.0.0", 8082, 0.5, kAuto},
+        Accepted{{"--fps", ".5"}, "0.0.0.0", 8082, 0.5, kAuto},
+        Accepted{{"--fps", "0.001"}, "0.0.0.0", 8082, 0.001, kAuto},
+        Accepted{{"--headless"}, "0.0.0.0", 8082, kUnpaced, kNever},
+        Accepted{
+            {"--headless", "--fps=12.5", "--listen", "::1", "--port", "0"}, "::1", 0, 12.5, kNever},
+        // "--" ends the options; nothing follows it here.
+        Accepted{{"--port", "9", "--"}, "0.0.0.0", 9, kUnpaced, kAuto}));
+
+struct Refused {
+  std::vector<std::string> arguments;
+  // What the one line of the message must say.
+  std::string says;
+};
+
+void PrintTo(const Refused& refused, std::ostream* out) {
+  *out << "'" << Joined(refused.arguments) << "'";
+}
+
+class RefusedCommandLine : public ::testing::TestWithParam<Refused> {};
+
+// One line that says what is wrong, then where to look, on standard error; the status for a
+// bad command line; nothing on standard output.
+TEST_P(RefusedCommandLine, SaysWhatIsWrongInOneLineAndPointsToTheHelp) {
+  const CommandLineResult result = ParseCommandLine(kName, GetParam().arguments);
+  EXPECT_FALSE(result.settings.has_value());
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.out, "");
+  const std::string hint = "Try 'zembroview --help' for more information.\n";
+  ASSERT_TRUE(result.err.ends_with(hint)) << result.err;
+  const std::string line = result.err.substr(0, result.err.size() - hint.size());
+  EXPECT_TRUE(line.starts_with("zembroview: ")) << line;
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << "not one line: " << line;
+  EXPECT_NE(line.find(GetParam().says), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, RefusedCommandLine,
+    ::testing::Values(
+        Refused{{"--bogus"}, "unrecognized option '--bogus'"},
+        Refused{{"-x"}, "unrecognized option '-x'"},
+        Refused{{"--port", "0", "--verbose"}, "unrecognized option '--verbose'"},
+        Refused{{"8082"}, "unexpected argument '8082'"},
+        Refused{{"--", "8082"}, "unexpected argument '8082'"},
+        Refused{{"--port"}, "option '--port' needs a value"},
+        Refused{{"--port="}, "option '--port' needs a value"},
+        Refused{{"--port", "-1"}, "--port: '-1' is not a port number (0 to 65535)"},
+        Refused{{"--port=-1"}, "--port: '-1' is not a port number"},
+        Refused{{"--port", "65536"}, "--port: '65536' is not a port number"},
+        Refused{{"--port", "99999999999999999999"}, "is not a port number"},
+        Refused{{"--port", "abc"}, "--port: 'abc' is not a port number"},
+        Refused{{"--port", "80.5"}, "--port: '80.5' is not a port number"},
+        Refused{{"--port", " 80"}, "--port: ' 80' is not a port number"},
+        Refused{{"--listen"}, "option '--listen' needs a value"},
+        Refused{{"--listen", "localhost"}, "--listen: 'localhost' is not an IPv4 or IPv6 address"},
+        Refused{{"--listen", "127.1"}, "--listen: '127.1' is not an IPv4 or IPv6 address"},
+        Refused{{"--listen", "256.0.0.1"}, "'256.0.0.1' is not an IPv4 or IPv6 address"},
+        Refused{{"--listen", "::g"}, "'::g' is not an IPv4 or IPv6 address"},
+        Refused{{"--listen", "fe80::1%eth0"}, "'fe80::1%eth0' is not an IPv4 or IPv6 address"},
+        Refused{{"--listen", "127.0.0.1:8082"}, "is not an IPv4 or IPv6 address"},
+        Refused{{"--fps"}, "option '--fps' needs a value"},
+        Refused{{"--fps", "0"}, "--fps: '0' is below the least rate, 0.001"},
+        Refused{{"--fps", "0.0"}, "--fps: '0.0' is below the least rate"},
+        Refused{{"--fps", "0.0001"}, "--fps: '0.0001' is below the least rate"},
+        Refused{{"--fps", "-1"}, "--fps: '-1' is not a number of frames per second"},
+        Refused{{"--fps=-25"}, "--fps: '-25' is not a number of frames per second"},
+        Refused{{"--fps", "abc"}, "--fps: 'abc' is not a number of frames per second"},
+        Refused{{"--fps", "nan"}, "--fps: 'nan' is not a number of frames per second"},
+        Refused{{"--fps", "inf"}, "--fps: 'inf' is not a number of frames per second"},
+        Refused{{"--fps", "1e3"}, "--fps: '1e3' is not a number of frames per second"},
+        Refused{{"--fps", "2.5.1"}, "--fps: '2.5.1' is not a number of frames per second"},
+        Refused{{"--fps", "."}, "--fps: '.' is not a number of frames per second"},
+        Refused{{"--fps", "25fps"}, "--fps: '25fps' is not a number of frames per second"},
+        Refused{{"--headless=yes"}, "option '--headless' takes no value"},
+        Refused{{"--timestamps=1"}, "option '--timestamps' takes no value"},
+        Refused{{"--snapshot"}, "option '--snapshot' needs a value"},
+        Refused{{"--snapshot", "snap.jpg"}, "--snapshot: 'snap.jpg' is not a request path"},
+        Refused{{"--snapshot", "/a b"}, "--snapshot: '/a b' is not a request path"},
+        Refused{{"--snapshot", "/s.jpg?x=1"}, "'/s.jpg?x=1' is not a request path"},
+        Refused{{"--snapshot", "/s\r\nX: y"}, "is not a request path"},
+        Refused{{"--cors"}, "option '--cors' needs a value"},
+        Refused{{"--cors", "localhost"}, "--cors: 'localhost' is not an origin"},
+        Refused{{"--cors", "http://a/"}, "--cors: 'http://a/' is not an origin"},
+        Refused{{"--cors", "http://"}, "--cors: 'http://' is not an origin"},
+        Refused{{"--cors", "://a"}, "--cors: '://a' is not an origin"},
+        Refused{{"--cors", "http://a\r\nSet-Cookie: x"}, "is not an origin"},
+        Refused{{"--cors", "**"}, "--cors: '**' is not an origin"},
+        Refused{{"--auth-file"}, "option '--auth-file' needs a value"},
+        // A later good option does not excuse an earlier bad one.
+        Refused{{"--port", "x", "--port", "1"}, "--port: 'x' is not a port number"}));
+
+struct HttpAccepted {
+  std::vector<std::string> arguments;
+  std::string snapshotPath;
+  std::string corsOrigin;
+  PartStamps stamps;
+};
+
+// Each option alone turns the reading of the request on; none leaves it off.
+TEST(CommandLine, HttpOptions) {
+  const HttpAccepted cases[] = {
+      {{}, "", "", PartStamps::Off},
+      {{"--snapshot", "/snapshot.jpg"}, "/snapshot.jpg", "", PartStamps::Off},
+      {{"--snapshot=/a/b%20c.jpg", "--snapshot", "/"}, "/", "", PartStamps::Off},
+      {{"--cors", "*"}, "", "*", PartStamps::Off},
+      {{"--cors=http://localhost:8000"}, "", "http://localhost:8000", PartStamps::Off},
+      {{"--cors", "https://[::1]:443"}, "", "https://[::1]:443", PartStamps::Off},
+      {{"--timestamps"}, "", "", PartStamps::On},
+      {{"--timestamps", "--snapshot", "/s", "--cors", "null://x"}, "/s", "null://x",
+       PartStamps::On},
+  };
+  for (const HttpAccepted& c : cases) {
+    SCOPED_TRACE(Joined(c.arguments));
+    const CommandLineResult result = ParseCommandLine(kName, c.arguments);
+    ASSERT_TRUE(result.settings.has_value()) << result.err;
+    const HttpFeatures& http = result.settings->stream.http;
+    EXPECT_EQ(http.snapshotPath, c.snapshotPath);
+    EXPECT_EQ(http.corsOrigin, c.corsOrigin);
+    EXPECT_EQ(http.stamps, c.stamps);
+    EXPECT_EQ(http.credentials, nullptr);
+    EXPECT_EQ(http.ReadsRequest(), !c.arguments.empty());
+  }
+}
+
+// A credentials file that cannot be used stops the program before it listens, with the
+// reason; a good one is loaded.
+TEST(CommandLine, AuthFileIsLoadedOrRefusedWithItsReason) {
+  test::TempDirectory directory;
+  ASSERT_FALSE(directory.Path().empty());
+  const std::string good = (directory.Path() / "users").string();
+  {
+    std::ofstream file(good);
+    // The password is "pass" (openssl passwd -6 -salt zvtestsalt pass).
+    file << "user:$6$zvtestsalt$x5zOKG2NdwDms0rdfoZzanBxUsNVnyQs3pUxS5KwPyvSYC1uNoDQfw981v1sHCEKSh"
+            "Ogxer4urRyr2YsyN8Vd/\n";
+  }
+  ASSERT_EQ(::chmod(good.c_str(), 0600), 0);
+  const CommandLineResult loaded = ParseCommandLine(kName, {"--auth-file", good});
+  ASSERT_TRUE(loaded.settings.has_value()) << loaded.err;
+  EXPECT_NE(loaded.settings->stream.http.credentials, nullptr);
+  EXPECT_TRUE(loaded.settings->stream.http.ReadsRequest());
+
+  const std::string missing = (directory.Path() / "none").string();
+  const CommandLineResult refused = ParseCommandLine(kName, {"--auth-file", missing});
+  EXPECT_FALSE(refused.settings.has_value());
+  EXPECT_EQ(refused.exitStatus, kUsageExitStatus);
+  EXPECT_TRUE(refused.err.starts_with("zembroview: ")) << refused.err;
+  EXPECT_NE(refused.err.find(missing), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.out, "");
+}
+
+TEST(CommandLine, HelpGoesToStandardOutputWithEveryOptionAndStatusZero) {
+  for (const char* flag : {"--help", "-h"}) {
+    SCOPED_TRACE(flag);
+    // Asked for among other options, it is still the help that comes.
+    const CommandLineResult result = ParseCommandLine(kName, {"--port", "0", flag});
+    EXPECT_FALSE(result.settings.has_value());
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.out.starts_with("Usage: zembroview [OPTIONS]\n")) << result.out;
+    for (const char* option :
+         {"--help", "--version", "--port N", "--listen ADDR", "--fps R", "--headless",
+          "--snapshot PATH", "--auth-file FILE", "--cors ORIGIN", "--timestamps"}) {
+      EXPECT_NE(result.out.find(option), std::string::npos) << "no " << option;
+    }
+    // Every line fits a terminal of 80 columns.
+    std::size_t begin = 0;
+    for (std::size_t end = result.out.find('\n'); end != std::string::npos;
+         begin = end + 1, end = result.out.find('\n', begin)) {
+      EXPECT_LE(end - begin, 80u) << result.out.substr(begin, end - begin);
+    }
+  }
+}
+
+TEST(CommandLine, VersionGoesToStandardOutputWithStatusZero) {
+  const CommandLineResult result = ParseCommandLine(kName, {"--version"});
+  EXPECT_FALSE(result.settings.has_value());
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, std::string("zembroview ") + ZV_PROJECT_VERSION + "\n");
+}
+
+struct Served {
+  std::string address;
+  std::uint16_t port;
+  std::string url;
+};
+
+// Where a browser on the machine finds the stream: the loopback address for a listener on
+// every address, the address itself otherwise, IPv6 in brackets.
+TEST(StreamAddress, IsAUrlThatReachesTheListener) {
+  for (const Served& served :
+       {Served{"0.0.0.0", 8082, "http://127.0.0.1:8082"},
+        Served{"127.0.0.1", 8082, "http://127.0.0.1:8082"},
+        Served{"10.1.2.3", 1, "http://10.1.2.3:1"}, Served{"::", 8082, "http://[::1]:8082"},
+        Served{"::1", 40000, "http://[::1]:40000"},
+        Served{"2001:db8::7", 8082, "http://[2001:db8::7]:8082"},
+        Served{"[2001:DB8:0:0::7]", 8082, "http://[2001:db8::7]:8082"}}) {
+    SCOPED_TRACE(served.address);
+    const std::optional<IpAddress> address = IpAddress::Parse(served.address);
+    ASSERT_TRUE(address.has_value());
+    EXPECT_EQ(StreamUrl(*address, served.port), served.url);
+  }
+}
+
+// Without options, the line and the link are what they always were.
+TEST(StreamAddress, WithoutOptionsTheAddressLineIsTheUsualOne) {
+  const CommandLineResult parsed = ParseCommandLine(kName, {});
+  ASSERT_TRUE(parsed.settings.has_value());
+  EXPECT_EQ(AddressLine(parsed.settings->address, parsed.settings->port),
+            "Zembroview IP sur le port 8082: http://127.0.0.1:8082");
+  EXPECT_EQ(StreamUrl(parsed.settings->address, parsed.settings->port), kStreamAddress);
+}
+
+struct Failed {
+  int error;
+  std::string advice;
+};
+
+TEST(StreamAddress, AFailedStartSaysWhereWhyAndWhatToTry) {
+  const IpAddress address = *IpAddress::Parse("::1");
+  for (const Failed& failed :
+       {Failed{EADDRINUSE, "--port 0"}, Failed{EACCES, "from 1024 up with --port"},
+        Failed{EADDRNOTAVAIL, "--listen"}, Failed{EAFNOSUPPORT, "IPv4 address with --listen"},
+        Failed{ENOBUFS, "--port, or another address with --listen"}}) {
+    SCOPED_TRACE(failed.error);
+    const std::string line = CannotServeLine("zembroview", address, 8082, failed.error);
+    EXPECT_TRUE(line.starts_with("zembroview: cannot serve on address ::1, port 8082: " +
+                                 std::string(std::strerror(failed.error)) + "; "))
+        << line;
+    EXPECT_NE(line.find(failed.advice), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace zv

@@ -1,0 +1,245 @@
+// The real program with options: what it prints for --help, --version and bad options, and the
+// options at work, served to real clients (ffprobe, ffmpeg) and to a reader that counts frames.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "http/WireFormat.h"
+#include "net/FileDescriptor.h"
+#include "tests/support/Loopback.h"
+#include "tests/support/Process.h"
+#include "tests/system/interop/TempDirectory.h"
+#include "tests/system/options/HeadlessProgram.h"
+#include "tests/system/window-gtk/AddressLine.h"
+#include "tests/system/window-gtk/BackgroundProcess.h"
+#include "tests/system/window-gtk/ChildEnvironment.h"
+#include "tests/system/window-gtk/Deadlines.h"
+
+namespace zv::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::seconds kClientTimeout{120};
+
+struct Run {
+  std::vector<std::string> arguments;
+  int status;
+  // Standard output exactly, or, for a refusal, nothing; standard error: its first words.
+  std::string out;
+  std::string errStart;
+};
+
+void PrintTo(const Run& run, std::ostream* out) {
+  for (const std::string& argument : run.arguments) *out << argument << " ";
+}
+
+class ProgramCommandLine : public ::testing::TestWithParam<Run> {};
+
+// The program itself prints and ends as the parser says, and refuses a bad command line before
+// it listens: nothing comes on standard output, so no address line either.
+TEST_P(ProgramCommandLine, PrintsAndEndsBeforeListening) {
+  std::vector<std::string> argv{ZV_PROGRAM};
+  argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  const ProcessResult run = RunProcess(argv, kStartTimeout);
+  ASSERT_TRUE(run.started);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, GetParam().status);
+  EXPECT_EQ(run.out, GetParam().out);
+  EXPECT_TRUE(run.err.starts_with(GetParam().errStart)) << run.err;
+  if (GetParam().errStart.empty()) {
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+const std::string kHelp = ParseCommandLine("zembroview", {"--help"}).out;
+const std::string kRefusedEnd = "Try 'zembroview --help' for more information.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ProgramCommandLine,
+    ::testing::Values(
+        Run{{"--help"}, 0, kHelp, ""}, Run{{"-h"}, 0, kHelp, ""},
+        Run{{"--version"}, 0, std::string("zembroview ") + ZV_PROJECT_VERSION + "\n", ""},
+        Run{{"--bogus"}, 2, "", "zembroview: unrecognized option '--bogus'\n" + kRefusedEnd},
+        Run{{"--port", "0", "--fps", "0"}, 2, "", "zembroview: --fps: '0'"},
+        Run{{"--port", "0", "--listen", "localhost"}, 2, "", "zembroview: --listen: 'localhost'"}));
+
+// The program, headless, on a port the system chooses, with more options.
+class Program : public HeadlessProgram {
+ public:
+  explicit Program(const std::vector<std::string>& options)
+      : HeadlessProgram(ZV_PROGRAM, options) {}
+};
+
+// What ffprobe sees at `url`: the codec and size of the first video stream.
+std::string Probe(const std::string& url) {
+  const ProcessResult probe =
+      RunProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                  "stream=codec_name,width,height", "-of", "csv=p=0", url},
+                 kClientTimeout);
+  if (!probe.started) return "ffprobe is not installed";
+  return probe.out + probe.err;
+}
+
+TEST(ProgramOptions, PortZeroServesOnThePortTheSystemChose) {
+  const Program program({});
+  ASSERT_FALSE(program.Url().empty()) << "no address line: " << program.Line();
+  EXPECT_NE(program.Port(), 0);
+  EXPECT_EQ(program.Line(), AddressLine(program.Port()));
+  EXPECT_EQ(Probe(program.Url()), "mjpeg,640,400\n");
+}
+
+// Whether a client on loopback of the family reaches a stream on `port`: its response head.
+bool Reaches(int family, std::uint16_t port) {
+  const FileDescriptor socket(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!socket.Valid()) return false;
+  timeval timeout{};
+  timeout.tv_sec = kIoTimeout.count();
+  ::setsockopt(socket.Get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  int connected = -1;
+  if (family == AF_INET) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    connected =
+        ::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  } else {
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    address.sin6_port = htons(port);
+    connected =
+        ::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  }
+  if (connected != 0) return false;
+  const std::string_view head = ResponseHead();
+  std::string got;
+  char chunk[4096];
+  while (got.size() < head.size()) {
+    const ssize_t n = ::recv(socket.Get(), chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    got.append(chunk, static_cast<std::size_t>(n));
+  }
+  return got.starts_with(head);
+}
+
+bool HasIPv6Loopback() {
+  const FileDescriptor socket(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  return socket.Valid() &&
+         ::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+struct Listening {
+  std::string address;
+  std::string urlHost;
+  bool overIPv4;
+  bool overIPv6;
+};
+
+void PrintTo(const Listening& listening, std::ostream* out) { *out << listening.address; }
+
+class ListenOption : public ::testing::TestWithParam<Listening> {};
+
+// The stream is where --listen puts it, and only there; the address line gives a URL that a
+// real client opens.
+TEST_P(ListenOption, ServesOnTheAddressAndPrintsAUrlThatWorks) {
+  if (!HasIPv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback address";
+  const Listening& expected = GetParam();
+  const Program program({"--listen", expected.address});
+  ASSERT_FALSE(program.Url().empty()) << "no address line: " << program.Line();
+  EXPECT_EQ(program.Url(), "http://" + expected.urlHost + ":" + std::to_string(program.Port()));
+  EXPECT_EQ(Reaches(AF_INET, program.Port()), expected.overIPv4);
+  EXPECT_EQ(Reaches(AF_INET6, program.Port()), expected.overIPv6);
+  EXPECT_EQ(Probe(program.Url()), "mjpeg,640,400\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, ListenOption,
+                         ::testing::Values(Listening{"127.0.0.1", "127.0.0.1", true, false},
+                                           Listening{"::1", "[::1]", false, true},
+                                           // Every IPv6 address, and IPv4 as well.
+                                           Listening{"::", "[::1]", true, true}),
+                         [](const ::testing::TestParamInfo<Listening>& info) {
+                           return std::string(info.index == 0   ? "IPv4Loopback"
+                                              : info.index == 1 ? "IPv6Loopback"
+                                                                : "EveryAddress");
+                         });
+
+constexpr double kPacedRate = 25.0;
+constexpr std::chrono::seconds kPacedWindow{10};
+
+// A reader that takes every frame as fast as it comes gets the rate asked for, no more.
+TEST(ProgramOptions, Fps25GivesAFlatOutReader25FramesASecond) {
+  const Program program({"--fps", "25"});
+  ASSERT_FALSE(program.Url().empty()) << "no address line: " << program.Line();
+  LoopbackClient client(program.Port());
+  std::string head;
+  ASSERT_TRUE(ReadResponseHead(client, head));
+  StreamPart part;
+  ASSERT_TRUE(ReadPart(client, part));
+  const Clock::time_point first = Clock::now();
+  // The parts that arrive within the window after the first.
+  int parts = 0;
+  for (;;) {
+    ASSERT_TRUE(ReadPart(client, part)) << "the stream ended";
+    if (Clock::now() - first > kPacedWindow) break;
+    ++parts;
+  }
+  const double rate = parts / std::chrono::duration<double>(kPacedWindow).count();
+  std::printf("--fps 25: %d frames in %lld s after the first, %.2f frames per second\n", parts,
+              static_cast<long long>(kPacedWindow.count()), rate);
+  EXPECT_NEAR(rate, kPacedRate, 0.5);
+}
+
+constexpr std::chrono::seconds kRecordingTime{8};
+
+// ffmpeg takes motion JPEG over HTTP for 25 frames a second: at --fps 25, a recording made by
+// copying the stream lasts as long as it ran.
+TEST(ProgramOptions, Fps25RecordingWithFfmpegLastsAsLongAsItRan) {
+  const Program program({"--fps", "25"});
+  ASSERT_FALSE(program.Url().empty()) << "no address line: " << program.Line();
+  TempDirectory directory;
+  ASSERT_FALSE(directory.Path().empty());
+  const std::string recording = (directory.Path() / "recording.mkv").string();
+
+  BackgroundProcess ffmpeg(
+      {"ffmpeg", "-nostdin", "-v", "error", "-i", program.Url(), "-c", "copy", "-y", recording},
+      ChildEnvironment().Entries());
+  ASSERT_TRUE(ffmpeg.Started());
+  // Not a synchronisation: the time it runs is what is measured. SIGINT then ends it as Ctrl+C
+  // does, and it finishes the file; one signal only, since a second one makes it drop the file.
+  std::this_thread::sleep_for(kRecordingTime);
+  const std::optional<int> status = ffmpeg.Stop(SIGINT, kClientTimeout);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status)) << "wait status " << *status;
+
+  const ProcessResult probe = RunProcess(
+      {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", recording},
+      kClientTimeout);
+  ASSERT_EQ(probe.exitCode, 0) << probe.err;
+  const double seconds = std::strtod(probe.out.c_str(), nullptr);
+  std::printf("--fps 25: ffmpeg ran %lld s, its recording lasts %.2f s\n",
+              static_cast<long long>(kRecordingTime.count()), seconds);
+  const double ran = std::chrono::duration<double>(kRecordingTime).count();
+  EXPECT_NEAR(seconds, ran, 0.05 * ran);
+}
+
+}  // namespace
+}  // namespace zv::test

@@ -1,0 +1,71 @@
+#include "tests/system/window-gtk/StandInOpener.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tests/support/Loopback.h"
+
+namespace zv::test {
+
+StandInOpener::StandInOpener() {
+  char directory[] = "/tmp/zv-opener-XXXXXX";
+  if (::mkdtemp(directory) == nullptr) return;
+  directory_ = directory;
+  script_ = directory_ + "/xdg-open";
+  record_ = directory_ + "/runs";
+  {
+    std::ofstream record(record_);
+    if (!record) return;
+  }
+  {
+    // The line is built first and written with one call, so that runs that overlap cannot mix
+    // their lines.
+    std::ofstream script(script_);
+    script << "#!/bin/sh\n"
+              "line=''\n"
+              "for argument in \"$@\"; do line=\"${line:+$line }[$argument]\"; done\n"
+              "printf '%s\\n' \"$line\" >> '"
+           << record_ << "'\n";
+    if (!script) return;
+  }
+  ready_ = ::chmod(script_.c_str(), 0755) == 0;
+}
+
+StandInOpener::~StandInOpener() {
+  if (directory_.empty()) return;
+  ::unlink(script_.c_str());
+  ::unlink(record_.c_str());
+  ::rmdir(directory_.c_str());
+}
+
+std::vector<std::string> StandInOpener::Runs() const {
+  std::vector<std::string> runs;
+  std::ifstream record(record_);
+  std::string line;
+  while (std::getline(record, line)) runs.push_back(line);
+  return runs;
+}
+
+bool StandInOpener::WaitUntilIdle(std::chrono::milliseconds timeout) const {
+  // A run is a shell whose command line names the script; a process that has ended, even one
+  // not yet reaped, has an empty command line.
+  const auto running = [this] {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      std::ifstream file(entry.path() / "cmdline");
+      const std::string commandLine{std::istreambuf_iterator<char>(file), {}};
+      if (commandLine.find(script_) != std::string::npos) return true;
+    }
+    return false;
+  };
+  return WaitUntil([&] { return !running(); }, timeout);
+}
+
+std::string StandInOpener::RunWith(const std::string& argument) { return "[" + argument + "]"; }
+
+}  // namespace zv::test

@@ -1,0 +1,35 @@
+#include "tests/system/window-gtk/XvfbServer.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "tests/system/window-gtk/ChildEnvironment.h"
+#include "tests/system/window-gtk/Deadlines.h"
+
+namespace zv::test {
+
+XvfbServer::XvfbServer() {
+  // -displayfd makes the server choose a free display number and write it, once it accepts
+  // connections, to the descriptor given: here its standard output, which the test reads.
+  // -noreset keeps it from resetting each time its last client goes.
+  server_ = std::make_unique<BackgroundProcess>(
+      std::vector<std::string>{"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen",
+                               "0", "1280x800x24"},
+      ChildEnvironment().Entries(), BackgroundProcess::Errors::Discarded);
+  if (!server_->Started()) return;
+  const std::optional<std::string> number = server_->ReadLine(kStartTimeout);
+  if (!number || number->empty() ||
+      !std::all_of(number->begin(), number->end(),
+                   [](unsigned char c) { return std::isdigit(c) != 0; })) {
+    return;
+  }
+  display_ = ":" + *number;
+}
+
+XvfbServer::~XvfbServer() {
+  if (server_) server_->Stop(SIGTERM, kEventTimeout);
+}
+
+}  // namespace zv::test
