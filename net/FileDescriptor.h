@@ -1,35 +1,18 @@
-// Move-only owner of a file descriptor (a socket, an eventfd).
+// Move-only owner of a file descriptor (a socket, an eventfd, an open file). On Windows every
+// descriptor is a Winsock socket.
 #pragma once
 
-#include <utility>
+#include "core/UniqueHandle.h"
 
 namespace zv {
 
-class FileDescriptor {
- public:
-  static constexpr int kInvalid = -1;
-
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { Reset(); }
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, kInvalid)) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = std::exchange(other.fd_, kInvalid);
-    }
-    return *this;
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  [[nodiscard]] int Get() const { return fd_; }
-  [[nodiscard]] bool Valid() const { return fd_ != kInvalid; }
-  // Closes the descriptor now. Safe to call when it is already closed.
-  void Reset();
-
- private:
-  int fd_ = kInvalid;
+struct DescriptorTraits {
+  using Handle = int;
+  static constexpr int Invalid() noexcept { return -1; }
+  // Each system's socket code defines it: close(2), or closesocket on Windows.
+  static void Release(int descriptor) noexcept;
 };
+
+using FileDescriptor = UniqueHandle<DescriptorTraits>;
 
 }  // namespace zv

@@ -7,6 +7,7 @@
 
 #include "core/Constants.h"
 #include "core/Error.h"
+#include "core/ScopeGuard.h"
 #include "core/TickCount.h"
 #include "http/RequestReader.h"
 #include "http/WireFormat.h"
@@ -74,10 +75,7 @@ void THTTPClient::MakeFrame(CardEncoder& card, TMemoryStream& jpeg, std::uint32_
 void THTTPClient::Execute() {
   // Declared first so that it runs last: the connection is closed after the frame objects
   // have been released, however the body ends.
-  struct CloseConnection {
-    FileDescriptor& socket;
-    ~CloseConnection() { socket.Reset(); }
-  } const closeConnection{FSocket};
+  const ScopeGuard closeConnection([this] { FSocket.Reset(); });
 
   if (options_.http.ReadsRequest()) {
     ServeRequest();

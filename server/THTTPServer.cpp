@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/ScopeGuard.h"
 #include "net/PeerWatch.h"
 #include "net/Socket.h"
 #include "server/THTTPClient.h"
@@ -63,13 +64,10 @@ void THTTPServer::StartWorker(FileDescriptor connection) {
 
 void THTTPServer::Execute() {
   // However the body ends, the listening socket is closed and waiters learn that it ended.
-  struct EndListening {
-    THTTPServer& server;
-    ~EndListening() {
-      server.FSocket.Reset();
-      server.SetState(State::Ended);
-    }
-  } const endListening{*this};
+  const ScopeGuard endListening([this] {
+    FSocket.Reset();
+    SetState(State::Ended);
+  });
 
   SysResult<FileDescriptor> created = CreateTcpSocket(address_.GetFamily());
   if (!created.ok()) Fail("Socket server", created.error);

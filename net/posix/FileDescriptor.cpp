@@ -4,11 +4,10 @@
 
 namespace zv {
 
-void FileDescriptor::Reset() {
-  if (fd_ == kInvalid) return;
+void DescriptorTraits::Release(int descriptor) noexcept {
   // On Linux the descriptor is released even when close reports EINTR, so it is never retried:
   // a retry could close a descriptor that another thread has just been given.
-  ::close(std::exchange(fd_, kInvalid));
+  ::close(descriptor);
 }
 
 }  // namespace zv

@@ -5,9 +5,6 @@
 namespace zv {
 
 // On Windows every descriptor of the program is a socket.
-void FileDescriptor::Reset() {
-  if (fd_ == kInvalid) return;
-  ::closesocket(ToSocket(std::exchange(fd_, kInvalid)));
-}
+void DescriptorTraits::Release(int descriptor) noexcept { ::closesocket(ToSocket(descriptor)); }
 
 }  // namespace zv

@@ -18,7 +18,7 @@ int StartWinsock();
 
 // A socket handle kept as an int: Windows' handles, sockets included, have only 32 significant
 // bits, so they survive being truncated and sign-extended again, and INVALID_SOCKET becomes
-// FileDescriptor::kInvalid.
+// the invalid descriptor (-1).
 inline SOCKET ToSocket(int fd) { return static_cast<SOCKET>(static_cast<INT_PTR>(fd)); }
 inline SOCKET ToSocket(const FileDescriptor& fd) { return ToSocket(fd.Get()); }
 inline FileDescriptor FromSocket(SOCKET socket) {

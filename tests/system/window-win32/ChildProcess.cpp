@@ -25,13 +25,13 @@ std::wstring Quoted(const std::wstring& argument) {
 }
 
 // A pipe whose write end the child inherits and whose read end stays with the test.
-bool MakePipe(UniqueHandle& readEnd, UniqueHandle& writeEnd) {
+bool MakePipe(KernelHandle& readEnd, KernelHandle& writeEnd) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE reading = nullptr;
   HANDLE writing = nullptr;
   if (!::CreatePipe(&reading, &writing, &inheritable, 0)) return false;
-  readEnd = UniqueHandle(reading);
-  writeEnd = UniqueHandle(writing);
+  readEnd = KernelHandle(reading);
+  writeEnd = KernelHandle(writing);
   return ::SetHandleInformation(reading, HANDLE_FLAG_INHERIT, 0) != 0;
 }
 
@@ -39,12 +39,13 @@ bool MakePipe(UniqueHandle& readEnd, UniqueHandle& writeEnd) {
 
 ChildProcess::ChildProcess(const std::wstring& program, const std::vector<std::wstring>& arguments,
                            const std::wstring& folder) {
-  UniqueHandle outWrite;
-  UniqueHandle errWrite;
+  KernelHandle outWrite;
+  KernelHandle errWrite;
   if (!MakePipe(out_.pipe, outWrite) || !MakePipe(err_.pipe, errWrite)) return;
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  const UniqueHandle nothing(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                           &inheritable, OPEN_EXISTING, 0, nullptr));
+  const KernelHandle nothing =
+      OwnHandle(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              &inheritable, OPEN_EXISTING, 0, nullptr));
 
   std::wstring commandLine = Quoted(program);
   for (const std::wstring& argument : arguments) commandLine += L" " + Quoted(argument);
@@ -61,7 +62,7 @@ ChildProcess::ChildProcess(const std::wstring& program, const std::vector<std::w
     return;
   }
   ::CloseHandle(started.hThread);
-  process_ = UniqueHandle(started.hProcess);
+  process_ = KernelHandle(started.hProcess);
   id_ = started.dwProcessId;
   // The write ends are the child's now; once it ends, reading finds the pipes closed.
 }

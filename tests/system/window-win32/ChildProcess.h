@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/system/window-win32/UniqueHandle.h"
+#include "tests/system/window-win32/KernelHandle.h"
 
 namespace zv::test {
 
@@ -41,14 +41,14 @@ class ChildProcess {
  private:
   // The read end of a pipe and the bytes read from it that no line has taken yet.
   struct Output {
-    UniqueHandle pipe;
+    KernelHandle pipe;
     std::string pending;
     bool ended = false;
   };
   // Moves what the pipe holds now into `pending`, without waiting.
   static void Drain(Output& output);
 
-  UniqueHandle process_;
+  KernelHandle process_;
   DWORD id_ = 0;
   Output out_;
   Output err_;

@@ -3,8 +3,8 @@
 #include <cwctype>
 
 #include "core/win32/Windows.h"
+#include "tests/system/window-win32/KernelHandle.h"
 #include "tests/system/window-win32/Polling.h"
-#include "tests/system/window-win32/UniqueHandle.h"
 #include "tests/system/window-win32/WinePaths.h"
 
 namespace zv::test {
@@ -12,9 +12,9 @@ namespace {
 
 // The whole of a file, read until its end, as files of /proc must be (their size says 0).
 std::string Contents(const std::wstring& path) {
-  const UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, 0, nullptr));
+  const KernelHandle file = OwnHandle(::CreateFileW(
+      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, 0, nullptr));
   std::string text;
   char buffer[4096];
   DWORD read = 0;
