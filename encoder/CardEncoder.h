@@ -23,10 +23,12 @@ class CardEncoder {
  public:
   CardEncoder();
 
-  // Works out the frame for these inputs and redraws what of it changed.
+  // Works out the frame for these inputs and redraws what of it changed. What the Draws since
+  // the last Code changed adds up, so a frame drawn over one that was never coded is still whole.
   void Draw(std::uint32_t tickMs, std::int32_t frameNumber, std::int32_t rateBytesPerSec);
 
-  // Codes what the last Draw changed and finds the disc's codes. Before any Draw it does nothing.
+  // Codes what the Draws since the last Code changed, for the frame drawn last, and finds the
+  // disc's codes. Before any Draw it does nothing.
   void Code();
 
   // Makes `stream` hold the frame's JPEG file and nothing else. If it still holds the file of the
