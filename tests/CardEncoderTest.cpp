@@ -218,6 +218,39 @@ INSTANTIATE_TEST_SUITE_P(
       return "Case" + std::to_string(info.index);
     });
 
+// Another encoder's file of the same size, in the stream's same storage, is still not this
+// encoder's: the next frame must not keep any of its rows.
+TEST(CardEncoderTest, AStreamAnotherEncoderWroteLastIsWrittenWhole) {
+  CardEncoder card;
+  TMemoryStream stream;
+  card.Draw(1000, 1, 0);
+  card.Code();
+  card.Save(stream);
+  const std::size_t size = stream.Size();
+
+  // A frame of another encoder with another clock and disc, whose file happens to be as long,
+  // from a whole turn of the disc.
+  CardEncoder other;
+  TMemoryStream scratch;
+  bool sameSize = false;
+  for (std::uint32_t tick = 2000; tick < 2000 + kTurnMs && !sameSize; ++tick) {
+    other.Draw(tick, 1, 0);
+    other.Code();
+    other.Save(scratch);
+    sameSize = scratch.Size() == size;
+  }
+  ASSERT_TRUE(sameSize) << "no other frame's file has the first one's " << size << " bytes";
+  other.Save(stream);
+  ASSERT_EQ(stream.Size(), size);
+
+  // Only the frame number changes, at the bottom of the frame.
+  card.Draw(1000, 2, 0);
+  card.Code();
+  card.Save(stream);
+  ReferenceEncoder reference;
+  EXPECT_TRUE(SameFile(stream.Bytes(), reference.Encode(1000, 2, 0)));
+}
+
 TEST(CardEncoderTest, SavingAFrameThatWasNeverCodedIsTheEmptyImageError) {
   CardEncoder card;
   TMemoryStream stream;
