@@ -63,13 +63,18 @@ void CardEncoder::Save(TMemoryStream& stream) {
     return;
   }
   // The stream still holding the file this encoder wrote last is what lets it write only what
-  // changed; a stream emptied or written by anything else gets the whole file.
-  std::vector<std::uint8_t>& file = stream.Storage();
-  if (!fileValid_ || file.data() != fileData_ || file.size() != fileSize_) firstChanged_ = 0;
-  if (firstChanged_ < kMcuCount) WriteFile(file);
+  // changed; a stream emptied or written by anything else gets the whole file. Storage and size
+  // alone cannot tell: another writer may have left a file as long in the same storage. The
+  // stamp can, as every write gives a new one.
+  if (!fileValid_ || stream.Stamp() != fileStamp_ || stream.Data() != fileData_ ||
+      stream.Size() != fileSize_) {
+    firstChanged_ = 0;
+  }
+  if (firstChanged_ < kMcuCount) WriteFile(stream);
 }
 
-void CardEncoder::WriteFile(std::vector<std::uint8_t>& file) {
+void CardEncoder::WriteFile(TMemoryStream& stream) {
+  std::vector<std::uint8_t>& file = stream.Storage();
   const std::vector<McuPiece>& pieces = FramePieces();
   const BackgroundMcus& background = BackgroundMcus::Get();
   const int firstRow = firstChanged_ / kMcuColumns;
@@ -104,6 +109,7 @@ void CardEncoder::WriteFile(std::vector<std::uint8_t>& file) {
   }
   writer_.Finish();
   fileValid_ = true;
+  fileStamp_ = stream.Stamp();
   fileData_ = file.data();
   fileSize_ = file.size();
   fileDisc_ = disc_;

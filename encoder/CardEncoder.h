@@ -23,21 +23,23 @@ class CardEncoder {
  public:
   CardEncoder();
 
-  // Works out the frame for these inputs and redraws what of it changed.
+  // Works out the frame for these inputs and redraws what of it changed. What the Draws since
+  // the last Code changed adds up, so a frame drawn over one that was never coded is still whole.
   void Draw(std::uint32_t tickMs, std::int32_t frameNumber, std::int32_t rateBytesPerSec);
 
-  // Codes what the last Draw changed and finds the disc's codes. Before any Draw it does nothing.
+  // Codes what the Draws since the last Code changed, for the frame drawn last, and finds the
+  // disc's codes. Before any Draw it does nothing.
   void Code();
 
-  // Makes `stream` hold the frame's JPEG file and nothing else. If it still holds the file of the
-  // frame this encoder saved before, only what changed is written again, so a connection keeps
-  // its stream from frame to frame. A frame that was never drawn and coded is the library's
-  // "empty image" error, as for an image that was given no pixels.
+  // Makes `stream` hold the frame's JPEG file and nothing else. If nothing has written to it
+  // since this encoder saved its last frame there, only what changed is written again, so a
+  // connection keeps its stream from frame to frame. A frame that was never drawn and coded is
+  // the library's "empty image" error, as for an image that was given no pixels.
   void Save(TMemoryStream& stream);
 
  private:
-  // Writes `file` again from the first row in which an MCU changed.
-  void WriteFile(std::vector<std::uint8_t>& file);
+  // Writes the stream's file again from the first row in which an MCU changed.
+  void WriteFile(TMemoryStream& stream);
   // Draws and codes every MCU of the frame afresh, for a frame whose texts leave their fields.
   void SaveWhole(TMemoryStream& stream);
 
@@ -56,9 +58,10 @@ class CardEncoder {
   std::unique_ptr<DiscMcus> ownDisc_;
   ScanWriter writer_;
 
-  // The file of the last frame saved, as the stream it went to held it, with the writer's marks
-  // at the start of each row of MCUs: the next frame is written again only from the first row
-  // in which an MCU changed.
+  // The file of the last frame saved, as the stream it went to held it (its stamp, storage and
+  // size), with the writer's marks at the start of each row of MCUs: the next frame is written
+  // again only from the first row in which an MCU changed.
+  std::uint64_t fileStamp_ = 0;
   const std::uint8_t* fileData_ = nullptr;
   std::size_t fileSize_ = 0;
   std::array<ScanWriter::Mark, kMcuRows> rowMarks_{};

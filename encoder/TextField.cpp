@@ -43,15 +43,18 @@ const std::uint64_t* TextField::Words(int ordinal) const {
 }
 
 void TextField::Draw(const PlacedText& text, DiscChange disc) {
-  toDraw_.clear();
   const PixelBox changed = ChangedReach(drawn_, text);
   drawn_ = text;
   if (changed.Empty() && disc == DiscChange::Same) return;
+  // A Draw compares with the text drawn before it. When two come before one Code, the kept codes
+  // still show the text from before both, so the MCUs the first Draw found stay marked for Code.
+  toDraw_.clear();
   for (int i = 0; i < rect_.Count(); ++i) {
-    const Mcu& mcu = mcus_[i];
+    Mcu& mcu = mcus_[i];
     if (mcu.box.Intersects(changed) || (disc == DiscChange::Moved && mcu.discCanTouch)) {
-      toDraw_.push_back(i);
+      mcu.toDraw = true;
     }
+    if (mcu.toDraw) toDraw_.push_back(i);
   }
 }
 
@@ -72,6 +75,7 @@ int TextField::Code(const CardScene& scene) {
   std::uint8_t pixels[kMcuPixels];
   for (const int i : toDraw_) {
     Mcu& mcu = mcus_[i];
+    mcu.toDraw = false;
     RenderCardScene(scene, GreyWindow{pixels, kMcuSizePx, mcu.box});
     const McuCode fresh = EncodeMcu(pixels, kMcuSizePx, store_);
     if (SameCode(mcu, fresh)) {

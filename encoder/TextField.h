@@ -25,7 +25,7 @@ class TextField {
   [[nodiscard]] bool Holds(const PlacedText& text) const;
 
   // Finds the MCUs that `text`, in place of the text drawn last, or the disc, if it moved, may
-  // have changed.
+  // have changed. They add to those the Draws before found since the last Code.
   void Draw(const PlacedText& text, DiscChange disc);
 
   // Draws those MCUs with everything `scene` shows there and codes them; keeps the codes that
@@ -43,6 +43,8 @@ class TextField {
     // Whether the code's bits are the shared background's rather than in `store_`.
     bool background = true;
     bool discCanTouch = false;
+    // Whether a Draw since the last Code found that the MCU may have changed.
+    bool toDraw = false;
     PixelBox box;
   };
 
@@ -53,6 +55,7 @@ class TextField {
 
   McuRect rect_;
   std::vector<Mcu> mcus_;
+  // The MCUs marked toDraw, in the field's row order.
   std::vector<int> toDraw_;
   BitStore store_;
   BitStore spare_;

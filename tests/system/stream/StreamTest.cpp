@@ -5,12 +5,15 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/Constants.h"
+#include "core/TickCount.h"
 #include "http/WireFormat.h"
+#include "server/StreamOptions.h"
 #include "testcard/DrawTestCard.h"
 #include "testcard/FormatRate.h"
 #include "testcard/TBitmap.h"
@@ -129,15 +132,22 @@ int InkMismatches(const DecodedImage& received, const DecodedImage& reference, A
   return mismatches;
 }
 
-DecodedImage ReferenceCard(std::int32_t frameNumber, std::int32_t rate) {
+// libjpeg's file of the whole card.
+std::vector<std::uint8_t> ReferenceFile(std::uint32_t tickMs, std::int32_t frameNumber,
+                                        std::int32_t rate) {
   TBitmap bitmap(kFrameWidthPx, kFrameHeightPx);
   bitmap.Canvas().SetFont(kCardFontFamily, kCardFontEmPx);
-  DrawTestCard(bitmap, 0, frameNumber, rate);
+  DrawTestCard(bitmap, tickMs, frameNumber, rate);
   TJPEGImage image;
   image.Assign(bitmap);
   TMemoryStream stream;
   image.SaveToStream(stream);
-  return DecodeJpeg(stream.Data(), stream.Size());
+  return stream.Bytes();
+}
+
+DecodedImage ReferenceCard(std::int32_t frameNumber, std::int32_t rate) {
+  const std::vector<std::uint8_t> file = ReferenceFile(0, frameNumber, rate);
+  return DecodeJpeg(file.data(), file.size());
 }
 
 // The frame number's cell at the bottom left and the rate's at the bottom right.
@@ -262,6 +272,65 @@ TEST_F(StreamTest, TheRateAfterSecondsIsTheBytesSentOverTheWholeSeconds) {
                           [&](std::int64_t s) { return s >= 2 && s <= latestSeconds; }))
       << "the frame shows \"" << bestText << "\", the count of " << bytesBefore << " bytes over "
       << bestSeconds.front() << " s, after " << latestSeconds << " whole seconds had passed";
+}
+
+// A paced stream's frame shows the clock as it was once the frame's slot had come, not as it was
+// when the frame before it had gone, a period earlier. The slots alone bound the clock: the
+// stream began after the client connected, and its frame k is made no earlier than k - 1 periods
+// after that. Each frame's clock is found by comparing the frame with libjpeg's file of the card
+// at every millisecond back from the frame's arrival.
+TEST(PacedStreamTest, EachFrameShowsTheClockOfItsSlotOrLater) {
+  // A period of a whole number of milliseconds that is exact in binary, 1/8 s, so that every
+  // slot falls on a whole millisecond after the stream's start.
+  constexpr int kFramesPerSecond = 8;
+  constexpr std::uint32_t kPeriodMs = 1000 / kFramesPerSecond;
+  constexpr int kFrames = 5;
+  StreamOptions options;
+  options.framesPerSecond = kFramesPerSecond;
+  RunningServer server(options);
+  const std::uint32_t connectMs = GetTickCount();
+  LoopbackClient client(server.Port());
+  std::string head;
+  ASSERT_TRUE(ReadResponseHead(client, head));
+  // The frames are read as they come; the search for their clocks, which takes a while, waits.
+  std::vector<StreamPart> parts(kFrames);
+  std::vector<std::uint32_t> arrivalMs(kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    ASSERT_TRUE(ReadPart(client, parts[i])) << "frame " << i + 1;
+    arrivalMs[i] = GetTickCount();
+  }
+
+  std::int64_t bytesBefore = 0;
+  for (int i = 0; i < kFrames; ++i) {
+    const std::int32_t number = i + 1;
+    // The rate is 0 until the stream has run a whole second. It is worked out as the frame
+    // before this one is made, so no more seconds than had passed when that frame arrived.
+    std::vector<std::int32_t> rates = {0};
+    const std::uint32_t ranMs = i == 0 ? 0 : arrivalMs[i - 1] - connectMs;
+    for (std::int64_t seconds = 1; seconds * 1000 <= ranMs; ++seconds) {
+      rates.push_back(static_cast<std::int32_t>(bytesBefore / seconds));
+    }
+    bytesBefore += static_cast<std::int64_t>(parts[i].jpeg.size());
+
+    const std::uint32_t slotMs = connectMs + static_cast<std::uint32_t>(i) * kPeriodMs;
+    ASSERT_GE(static_cast<std::int32_t>(arrivalMs[i] - slotMs), 0)
+        << "frame " << number << " arrived before its slot";
+    // Back to two periods before the slot, so that a clock a period old is found and shown.
+    const std::uint32_t earliestMs = slotMs - 2 * kPeriodMs;
+    const auto span = static_cast<std::int32_t>(arrivalMs[i] - earliestMs);
+    std::optional<std::uint32_t> drawnMs;
+    for (std::int32_t back = 0; back <= span && !drawnMs; ++back) {
+      const std::uint32_t tickMs = arrivalMs[i] - static_cast<std::uint32_t>(back);
+      for (const std::int32_t rate : rates) {
+        if (ReferenceFile(tickMs, number, rate) == parts[i].jpeg) drawnMs = tickMs;
+      }
+    }
+    ASSERT_TRUE(drawnMs.has_value()) << "frame " << number << " is the card at no clock from "
+                                     << earliestMs << " to " << arrivalMs[i] << " ms";
+    EXPECT_GE(static_cast<std::int32_t>(*drawnMs - slotMs), 0)
+        << "frame " << number << " shows " << *drawnMs << " ms, "
+        << static_cast<std::int32_t>(slotMs - *drawnMs) << " ms before its slot began";
+  }
 }
 
 }  // namespace

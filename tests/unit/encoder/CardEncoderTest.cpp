@@ -19,9 +19,12 @@
 #include "testcard/DrawTestCard.h"
 #include "testcard/TBitmap.h"
 #include "testing/TJPEGImage.h"
+#include "tests/support/SameFile.h"
 
 namespace zv {
 namespace {
+
+using test::SameFile;
 
 // Sanitizer builds run a few times slower; they take every tenth frame of each sequence.
 #ifdef ZV_SANITIZED_BUILD
@@ -167,6 +170,85 @@ TEST(CardEncoderTest, ConnectionsRunningTogetherEachGetTheirOwnExactFrames) {
   }
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[static_cast<std::size_t>(t)], 0) << t;
+}
+
+// Frames drawn one after another with no Code between them: `saved` are each drawn, coded and
+// saved first, then `drawn` are drawn in turn before one Code and Save. What every Draw changed
+// counts, so the file is that of the last frame drawn.
+struct Redraws {
+  const char* name;
+  std::vector<Frame> saved;
+  std::vector<Frame> drawn;
+};
+
+void PrintTo(const Redraws& redraws, std::ostream* out) { *out << redraws.name; }
+
+class RedrawTest : public testing::TestWithParam<Redraws> {};
+
+TEST_P(RedrawTest, TheFileIsTheLastFrameDrawn) {
+  const Redraws& redraws = GetParam();
+  CardEncoder card;
+  TMemoryStream stream;
+  for (const Frame& frame : redraws.saved) {
+    card.Draw(frame.tickMs, frame.frameNumber, frame.rate);
+    card.Code();
+    card.Save(stream);
+  }
+  for (const Frame& frame : redraws.drawn) card.Draw(frame.tickMs, frame.frameNumber, frame.rate);
+  card.Code();
+  card.Save(stream);
+  const Frame& last = redraws.drawn.back();
+  ReferenceEncoder reference;
+  EXPECT_TRUE(SameFile(stream.Bytes(), reference.Encode(last.tickMs, last.frameNumber, last.rate)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DrawsBeforeCode, RedrawTest,
+    testing::Values(
+        // A new encoder: the second Draw changes nothing, the first drew everything.
+        Redraws{"one frame drawn twice", {}, {{1000, 1, 0}, {1000, 1, 0}}},
+        // The second Draw changes only the last digit; the first changed the second one.
+        Redraws{"a number drawn again", {{1000, 1234, 0}}, {{1000, 1334, 0}, {1000, 1335, 0}}},
+        // The first Draw moves the disc and changes the clock from its second digit on, the
+        // second Draw changes only the clock's last digit.
+        Redraws{"a clock drawn again", {{1000, 1, 0}}, {{1500, 1, 0}, {1501, 1, 0}}},
+        // Every text and the disc change and change back.
+        Redraws{"a frame drawn and undone", {{1000, 1, 0}}, {{5000, 77, 99999}, {1000, 1, 0}}}),
+    [](const testing::TestParamInfo<Redraws>& info) {
+      return "Case" + std::to_string(info.index);
+    });
+
+// Another encoder's file of the same size, in the stream's same storage, is still not this
+// encoder's: the next frame must not keep any of its rows.
+TEST(CardEncoderTest, AStreamAnotherEncoderWroteLastIsWrittenWhole) {
+  CardEncoder card;
+  TMemoryStream stream;
+  card.Draw(1000, 1, 0);
+  card.Code();
+  card.Save(stream);
+  const std::size_t size = stream.Size();
+
+  // A frame of another encoder with another clock and disc, whose file happens to be as long,
+  // from a whole turn of the disc.
+  CardEncoder other;
+  TMemoryStream scratch;
+  bool sameSize = false;
+  for (std::uint32_t tick = 2000; tick < 2000 + kTurnMs && !sameSize; ++tick) {
+    other.Draw(tick, 1, 0);
+    other.Code();
+    other.Save(scratch);
+    sameSize = scratch.Size() == size;
+  }
+  ASSERT_TRUE(sameSize) << "no other frame's file has the first one's " << size << " bytes";
+  other.Save(stream);
+  ASSERT_EQ(stream.Size(), size);
+
+  // Only the frame number changes, at the bottom of the frame.
+  card.Draw(1000, 2, 0);
+  card.Code();
+  card.Save(stream);
+  ReferenceEncoder reference;
+  EXPECT_TRUE(SameFile(stream.Bytes(), reference.Encode(1000, 2, 0)));
 }
 
 TEST(CardEncoderTest, SavingAFrameThatWasNeverCodedIsTheEmptyImageError) {
