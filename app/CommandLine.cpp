@@ -54,20 +54,20 @@ std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
-// Each check returns an empty text for a good value, or what is wrong with it.
-std::string PortProblem(const std::string& text) {
+// Each check passes a good value, or says what is wrong with it.
+Status CheckPort(const std::string& text) {
   unsigned long value = 0;
   const char* end = text.data() + text.size();
   const auto [next, error] = std::from_chars(text.data(), end, value);
   if (text.empty() || error != std::errc() || next != end || value > 65535) {
-    return Quoted(text) + " is not a port number (0 to 65535)";
+    return Problem{Quoted(text) + " is not a port number (0 to 65535)"};
   }
   return {};
 }
 
-std::string AddressProblem(const std::string& text) {
+Status CheckAddress(const std::string& text) {
   if (IpAddress::Parse(text)) return {};
-  return Quoted(text) + " is not an IPv4 or IPv6 address (e.g. 127.0.0.1, ::1 or ::)";
+  return Problem{Quoted(text) + " is not an IPv4 or IPv6 address (e.g. 127.0.0.1, ::1 or ::)"};
 }
 
 // Plain decimal notation only: digits with at most one point. Signs, exponents, "inf" and
@@ -85,27 +85,28 @@ std::optional<double> ParseRate(const std::string& text) {
   return value;
 }
 
-std::string RateProblem(const std::string& text) {
+Status CheckRate(const std::string& text) {
   const std::optional<double> rate = ParseRate(text);
-  if (!rate) return Quoted(text) + " is not a number of frames per second (e.g. 25 or 29.97)";
+  if (!rate)
+    return Problem{Quoted(text) + " is not a number of frames per second (e.g. 25 or 29.97)"};
   if (*rate < kMinFramesPerSecond) {
-    return Quoted(text) + " is below the least rate, 0.001 (one frame every 1000 s)";
+    return Problem{Quoted(text) + " is below the least rate, 0.001 (one frame every 1000 s)"};
   }
   return {};
 }
 
 // A path as a request target carries it: from "/", printable, without spaces, query or
 // fragment, since only the path of a request is compared with it.
-std::string SnapshotPathProblem(const std::string& text) {
+Status CheckSnapshotPath(const std::string& text) {
   const bool plain = std::all_of(
       text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7f && c != '?' && c != '#'; });
   if (text.starts_with('/') && plain) return {};
-  return Quoted(text) + " is not a request path (e.g. /snapshot.jpg)";
+  return Problem{Quoted(text) + " is not a request path (e.g. /snapshot.jpg)"};
 }
 
 // "*", or an origin as a browser sends it: scheme, "://", host and perhaps a port, nothing after.
 // The value goes into every response head, so nothing but visible ASCII gets through.
-std::string OriginProblem(const std::string& text) {
+Status CheckOrigin(const std::string& text) {
   if (text == "*") return {};
   const std::size_t separator = text.find("://");
   const auto schemeChar = [](char c) {
@@ -121,11 +122,12 @@ std::string OriginProblem(const std::string& text) {
       separator + 3 < text.size() &&
       std::all_of(text.begin() + static_cast<long>(separator + 3), text.end(), hostChar);
   if (good) return {};
-  return Quoted(text) + " is not an origin (e.g. http://localhost:8000) or *";
+  return Problem{Quoted(text) + " is not an origin (e.g. http://localhost:8000) or *"};
 }
 
-CLI::Validator Check(std::string (*problem)(const std::string&)) {
-  return CLI::Validator([problem](const std::string& text) { return problem(text); }, "");
+// CLI11 takes a validator's empty text for a good value and any other text for the problem.
+CLI::Validator Check(Status (*check)(const std::string&)) {
+  return CLI::Validator([check](const std::string& text) { return check(text).problem(); }, "");
 }
 
 // The option an ArgumentMismatch names at the start of its message ("--port: ...").
@@ -169,7 +171,7 @@ CommandLineResult ParseCommandLine(std::string_view programName,
                  "choose one, which the address line and the window show")
       ->type_name("N")
       ->multi_option_policy(last)
-      ->check(Check(PortProblem));
+      ->check(Check(CheckPort));
   app.add_option("--listen", address,
                  "IPv4 or IPv6 address to listen on (default: every IPv4\n"
                  "address); 127.0.0.1 or ::1 keep the stream on this machine,\n"
@@ -177,7 +179,7 @@ CommandLineResult ParseCommandLine(std::string_view programName,
                  "every IPv4 one")
       ->type_name("ADDR")
       ->multi_option_policy(last)
-      ->check(Check(AddressProblem));
+      ->check(Check(CheckAddress));
   app.add_option("--fps", rate,
                  "At most R frames per second to each client, e.g. 25 or\n"
                  "29.97, from 0.001 up (default: as fast as the client reads);\n"
@@ -185,14 +187,14 @@ CommandLineResult ParseCommandLine(std::string_view programName,
                  "and a slower client gets them as fast as it reads")
       ->type_name("R")
       ->multi_option_policy(last)
-      ->check(Check(RateProblem));
+      ->check(Check(CheckRate));
   app.add_flag("--headless", headless, "No window, even where there is a display");
   app.add_option("--snapshot", snapshotPath,
                  "Answer a GET of PATH (e.g. /snapshot.jpg) with one JPEG\n"
                  "of the card instead of the stream")
       ->type_name("PATH")
       ->multi_option_policy(last)
-      ->check(Check(SnapshotPathProblem));
+      ->check(Check(CheckSnapshotPath));
   app.add_option("--auth-file", authFile,
                  "Ask for HTTP Basic credentials, checked against the\n"
                  "user:hash lines of FILE (hashes as made by htpasswd -B or\n"
@@ -204,7 +206,7 @@ CommandLineResult ParseCommandLine(std::string_view programName,
                  "any) read the stream and the snapshot")
       ->type_name("ORIGIN")
       ->multi_option_policy(last)
-      ->check(Check(OriginProblem));
+      ->check(Check(CheckOrigin));
   app.add_flag("--timestamps", timestamps,
                "Give each part an X-Timestamp (Unix time it was drawn)\n"
                "and an X-Frame (its number) header");
@@ -253,20 +255,18 @@ CommandLineResult ParseCommandLine(std::string_view programName,
   http.snapshotPath = snapshotPath;
   http.corsOrigin = corsOrigin;
   if (timestamps) http.stamps = PartStamps::On;
-  if (!authFile.empty() && !PasswordHashesUnavailableReason().empty()) {
-    return Refuse(programName, "option '--auth-file' cannot be used: " +
-                                   std::string(PasswordHashesUnavailableReason()));
-  }
   if (!authFile.empty()) {
-    std::string problem;
-    std::optional<Credentials> credentials = Credentials::Load(authFile, problem);
-    if (!credentials) {
+    if (const Status available = PasswordHashesAvailable(); !available.ok()) {
+      return Refuse(programName, "option '--auth-file' cannot be used: " + available.problem());
+    }
+    Result<Credentials> credentials = Credentials::Load(authFile);
+    if (!credentials.ok()) {
       CommandLineResult result;
       result.exitStatus = kUsageExitStatus;
-      result.err = std::string(programName) + ": " + problem + "\n";
+      result.err = std::string(programName) + ": " + credentials.problem() + "\n";
       return result;
     }
-    http.credentials = std::make_shared<const Credentials>(std::move(*credentials));
+    http.credentials = std::make_shared<const Credentials>(std::move(credentials.value()));
   }
   CommandLineResult result;
   result.settings = settings;

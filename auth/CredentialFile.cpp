@@ -9,13 +9,13 @@ namespace {
 
 // A user name is what a client sends before the first ':' of its credentials, so it cannot
 // hold ':'; control characters are refused too, since no client can type them.
-std::optional<std::string_view> UserNameProblem(std::string_view user) {
-  if (user.empty()) return "the user name is empty";
+Status CheckUserName(std::string_view user) {
+  if (user.empty()) return Problem{"the user name is empty"};
   for (const char c : user) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return "the user name holds a control character";
+    if (byte < 0x20 || byte == 0x7F) return Problem{"the user name holds a control character"};
   }
-  return std::nullopt;
+  return {};
 }
 
 std::string_view TrimTrailingBlanks(std::string_view line) {
@@ -30,10 +30,9 @@ std::string LinePrefix(std::string_view name, int line) {
 
 }  // namespace
 
-std::optional<CredentialFile> CredentialFile::Parse(std::string_view text, std::string_view name,
-                                                    std::string& problem) {
+Result<CredentialFile> CredentialFile::Parse(std::string_view text, std::string_view name) {
   CredentialFile file;
-  CryptHashCheck hashCheck;
+  CryptHashCheck hashes;
   std::unordered_map<std::string_view, int> lineOfUser;
   int lineNumber = 0;
   while (!text.empty()) {
@@ -47,30 +46,26 @@ std::optional<CredentialFile> CredentialFile::Parse(std::string_view text, std::
 
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) {
-      problem = LinePrefix(name, lineNumber) + "no ':' between the user name and the password hash";
-      return std::nullopt;
+      return Problem{LinePrefix(name, lineNumber) +
+                     "no ':' between the user name and the password hash"};
     }
     const std::string_view user = line.substr(0, colon);
-    if (const auto userProblem = UserNameProblem(user)) {
-      problem = LinePrefix(name, lineNumber) + std::string(*userProblem);
-      return std::nullopt;
+    if (const Status userName = CheckUserName(user); !userName.ok()) {
+      return Problem{LinePrefix(name, lineNumber) + userName.problem()};
     }
     const auto [earlier, added] = lineOfUser.emplace(user, lineNumber);
     if (!added) {
-      problem = LinePrefix(name, lineNumber) + "the user \"" + std::string(user) +
-                "\" is already given on line " + std::to_string(earlier->second);
-      return std::nullopt;
+      return Problem{LinePrefix(name, lineNumber) + "the user \"" + std::string(user) +
+                     "\" is already given on line " + std::to_string(earlier->second)};
     }
     std::string hash(line.substr(colon + 1));
-    if (const auto hashProblem = hashCheck.Problem(hash)) {
-      problem = LinePrefix(name, lineNumber) + *hashProblem;
-      return std::nullopt;
+    if (const Status checked = hashes.Check(hash); !checked.ok()) {
+      return Problem{LinePrefix(name, lineNumber) + checked.problem()};
     }
     file.entries_.push_back({std::string(user), std::move(hash), lineNumber});
   }
   if (file.entries_.empty()) {
-    problem = std::string(name) + ": no user in the file (lines of the form user:hash)";
-    return std::nullopt;
+    return Problem{std::string(name) + ": no user in the file (lines of the form user:hash)"};
   }
   return file;
 }

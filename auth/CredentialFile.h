@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Error.h"
+
 namespace zv {
 
 struct CredentialEntry {
@@ -18,11 +20,10 @@ struct CredentialEntry {
 class CredentialFile {
  public:
   // Reads `text`, the contents of the file called `name`. Blank lines and lines that start with
-  // '#' are skipped, and lines may end in CR LF. On failure there is nothing, and `problem`
+  // '#' are skipped, and lines may end in CR LF. On failure the problem
   // says why in one line that starts with `name` and names the line at fault, e.g.
   // "users.txt line 3: the user name is empty". Problems never quote a password or hash field.
-  static std::optional<CredentialFile> Parse(std::string_view text, std::string_view name,
-                                             std::string& problem);
+  static Result<CredentialFile> Parse(std::string_view text, std::string_view name);
 
   // The users in the order of their lines; at least one, each name distinct.
   [[nodiscard]] const std::vector<CredentialEntry>& Entries() const { return entries_; }

@@ -18,27 +18,24 @@ constexpr std::string_view kDecoyPhrase = "no user of this name";
 
 }  // namespace
 
-std::optional<Credentials> Credentials::Load(const std::string& path, std::string& problem) {
-  const std::optional<std::string> text =
-      ReadPrivateTextFile(path, kCredentialFileMaxBytes, problem);
-  if (!text) return std::nullopt;
-  return FromText(*text, path, problem);
+Result<Credentials> Credentials::Load(const std::string& path) {
+  const Result<std::string> text = ReadPrivateTextFile(path, kCredentialFileMaxBytes);
+  if (!text.ok()) return Problem{text.problem()};
+  return FromText(text.value(), path);
 }
 
-std::optional<Credentials> Credentials::FromText(std::string_view text, std::string_view name,
-                                                 std::string& problem) {
-  std::optional<CredentialFile> file = CredentialFile::Parse(text, name, problem);
-  if (!file) return std::nullopt;
-  const CredentialEntry& first = file->Entries().front();
+Result<Credentials> Credentials::FromText(std::string_view text, std::string_view name) {
+  const Result<CredentialFile> file = CredentialFile::Parse(text, name);
+  if (!file.ok()) return Problem{file.problem()};
+  const CredentialEntry& first = file.value().Entries().front();
   SysResult<std::string> decoy = CryptHash(kDecoyPhrase, first.hash);
   if (!decoy.ok()) {
-    problem = std::string(name) + " line " + std::to_string(first.line) +
-              ": the password hash cannot be used: " + SysStatus{decoy.error}.Message();
-    return std::nullopt;
+    return Problem{std::string(name) + " line " + std::to_string(first.line) +
+                   ": the password hash cannot be used: " + SysStatus{decoy.error}.Message()};
   }
   Credentials credentials;
   credentials.decoyHash_ = std::move(decoy.value);
-  for (const CredentialEntry& entry : file->Entries())
+  for (const CredentialEntry& entry : file.value().Entries())
     credentials.hashOfUser_.emplace(entry.user, entry.hash);
   return credentials;
 }

@@ -2,24 +2,24 @@
 // header value against them.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "core/Error.h"
 
 namespace zv {
 
 class Credentials {
  public:
-  // Loads and checks FILE. On failure, nothing and `problem` says why in one line that
-  // starts with the file name (e.g. "users.txt line 3: ..."). The file must be private to its
+  // Loads and checks FILE. On failure, the problem says why in one line that starts with the
+  // file name (e.g. "users.txt line 3: ..."). The file must be private to its
   // owner (chmod 600), at most kCredentialFileMaxBytes, and hold "user:hash" lines (see
   // auth/CredentialFile.h).
-  static std::optional<Credentials> Load(const std::string& path, std::string& problem);
+  static Result<Credentials> Load(const std::string& path);
 
   // The same from the file's text, `name` standing for the file in problems.
-  static std::optional<Credentials> FromText(std::string_view text, std::string_view name,
-                                             std::string& problem);
+  static Result<Credentials> FromText(std::string_view text, std::string_view name);
 
   // True when `authorization` (an Authorization header's value) names a user of the file
   // with that user's password. Costs one crypt hash, about as long for a user that is not in

@@ -3,19 +3,20 @@
 #pragma once
 
 #include <map>
-#include <optional>
 #include <string>
+
+#include "core/Error.h"
 
 namespace zv {
 
 class CryptHashCheck {
  public:
-  // Why `field` is not a usable hash, in words that quote nothing of it, or nothing when it is
-  // one. It must be of the modular form "$method$...", of a method the system's crypt knows and
-  // has, in crypt's own alphabet, and its hash part must have the length that method makes.
-  // The first field of each method is hashed once to learn that length (and checked in full);
-  // the others are only measured, so checking a long file costs one hash per method.
-  std::optional<std::string> Problem(const std::string& field);
+  // Passes when `field` is a usable hash; otherwise the problem says why, in words that quote
+  // nothing of it. It must be of the modular form "$method$...", of a method the system's crypt
+  // knows and has, in crypt's own alphabet, and its hash part must have the length that method
+  // makes. The first field of each method is hashed once to learn that length (and checked in
+  // full); the others are only measured, so checking a long file costs one hash per method.
+  Status Check(const std::string& field);
 
  private:
   // For each method seen, the length of the text after a hash's last '$'.

@@ -27,8 +27,8 @@ enum class HashSettingKind {
 };
 HashSettingKind CheckHashSetting(const std::string& setting);
 
-// Why this build cannot check password hashes at all, to be told instead of reading a password
-// file; empty where it can.
-std::string_view PasswordHashesUnavailableReason();
+// Passes where this build can check password hashes; otherwise the problem says why, to be told
+// instead of reading a password file.
+Status PasswordHashesAvailable();
 
 }  // namespace zv

@@ -36,40 +36,33 @@ std::string_view AccessOfOthers(mode_t others) {
 
 }  // namespace
 
-std::optional<std::string> ReadPrivateTextFile(const std::string& path, std::size_t maxBytes,
-                                               std::string& problem) {
+Result<std::string> ReadPrivateTextFile(const std::string& path, std::size_t maxBytes) {
   const SysResult<FileDescriptor> file = OpenReadOnly(path);
   if (!file.ok()) {
-    problem = path + ": cannot open it: " + SysStatus{file.error}.Message();
-    return std::nullopt;
+    return Problem{path + ": cannot open it: " + SysStatus{file.error}.Message()};
   }
   const SysResult<FileFacts> facts = ExamineFile(file.value);
   if (!facts.ok()) {
-    problem = path + ": cannot examine it: " + SysStatus{facts.error}.Message();
-    return std::nullopt;
+    return Problem{path + ": cannot examine it: " + SysStatus{facts.error}.Message()};
   }
   if (!facts.value.regular) {
-    problem = path + " is not a regular file";
-    return std::nullopt;
+    return Problem{path + " is not a regular file"};
   }
   const mode_t others = facts.value.permissions & (S_IRWXG | S_IRWXO);
   if (others != 0) {
-    problem = path + " is " + std::string(AccessOfOthers(others)) + " by other users (mode " +
-              OctalMode(facts.value.permissions) + "); make it private with: chmod 600 " + path;
-    return std::nullopt;
+    return Problem{path + " is " + std::string(AccessOfOthers(others)) + " by other users (mode " +
+                   OctalMode(facts.value.permissions) + "); make it private with: chmod 600 " +
+                   path};
   }
   if (facts.value.sizeBytes > maxBytes) {
-    problem = path + " is larger than " + SizeText(maxBytes);
-    return std::nullopt;
+    return Problem{path + " is larger than " + SizeText(maxBytes)};
   }
   SysResult<std::string> text = ReadAtMost(file.value, maxBytes);
   if (text.error == EFBIG) {
-    problem = path + " is larger than " + SizeText(maxBytes);
-    return std::nullopt;
+    return Problem{path + " is larger than " + SizeText(maxBytes)};
   }
   if (!text.ok()) {
-    problem = path + ": cannot read it: " + SysStatus{text.error}.Message();
-    return std::nullopt;
+    return Problem{path + ": cannot read it: " + SysStatus{text.error}.Message()};
   }
   return std::move(text.value);
 }

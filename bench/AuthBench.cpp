@@ -21,11 +21,10 @@ enum class Who { RightPassword, WrongPassword, UnknownUser };
 
 void BM_Accept(benchmark::State& state, HashTool tool, Who who) {
   const std::string hash = test::MakeHash(tool, "correct horse battery");
-  std::string problem;
-  const std::optional<Credentials> credentials =
-      Credentials::FromText("alice:" + hash + "\n", "users.txt", problem);
-  if (!credentials) {
-    state.SkipWithError(hash.empty() ? "the hash tool failed" : problem.c_str());
+  const Result<Credentials> credentials =
+      Credentials::FromText("alice:" + hash + "\n", "users.txt");
+  if (!credentials.ok()) {
+    state.SkipWithError(hash.empty() ? "the hash tool failed" : credentials.problem().c_str());
     return;
   }
   const std::string authorization =
@@ -34,7 +33,7 @@ void BM_Accept(benchmark::State& state, HashTool tool, Who who) {
                                   : test::BasicAuthorization("mallory", "correct horse battery");
   bool accepted = false;
   for (auto _ : state) {
-    accepted = credentials->Accept(authorization);
+    accepted = credentials.value().Accept(authorization);
     benchmark::DoNotOptimize(accepted);
   }
   state.counters["accepted"] = accepted ? 1 : 0;

@@ -26,26 +26,19 @@ bool WriteAll(int descriptor, std::string_view text) {
 
 }  // namespace
 
-std::shared_ptr<const Credentials> LoadFuzzCredentials(std::string& problem) {
+Result<std::shared_ptr<const Credentials>> LoadFuzzCredentials() {
   std::string path = (std::filesystem::temp_directory_path() / "zv-fuzz-users-XXXXXX").string();
   // mkstemp makes the file readable by its owner only, as a password file must be.
   const int descriptor = ::mkstemp(path.data());
-  if (descriptor < 0) {
-    problem = "cannot make a temporary password file";
-    return nullptr;
-  }
+  if (descriptor < 0) return Problem{"cannot make a temporary password file"};
   const bool written = WriteAll(descriptor, kPasswordFile);
   ::close(descriptor);
-  std::optional<Credentials> loaded;
-  if (written) {
-    loaded = Credentials::Load(path, problem);
-  } else {
-    problem = path + ": cannot write";
-  }
+  Result<Credentials> loaded =
+      written ? Credentials::Load(path) : Result<Credentials>(Problem{path + ": cannot write"});
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
-  if (!loaded) return nullptr;
-  return std::make_shared<const Credentials>(*loaded);
+  if (!loaded.ok()) return Problem{loaded.problem()};
+  return std::make_shared<const Credentials>(std::move(loaded.value()));
 }
 
 }  // namespace zv

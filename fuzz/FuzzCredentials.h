@@ -6,14 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "core/Error.h"
+
 namespace zv {
 
 class Credentials;
 
 inline constexpr std::string_view kFuzzAuthorization = "Basic dXNlcjpwYXNz";
 
-// Writes the password file to a private temporary file, loads it and removes it. Nothing, and
-// `problem` says why, when that fails.
-std::shared_ptr<const Credentials> LoadFuzzCredentials(std::string& problem);
+// Writes the password file to a private temporary file, loads it and removes it; or the problem
+// that kept it from being loaded.
+Result<std::shared_ptr<const Credentials>> LoadFuzzCredentials();
 
 }  // namespace zv

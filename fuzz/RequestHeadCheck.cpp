@@ -181,9 +181,10 @@ std::string AnswerProblem(const Route& route, const HttpFeatures& features) {
 RequestHeadCheck::RequestHeadCheck(std::vector<HttpFeatures> features)
     : features_(std::move(features)) {}
 
-std::unique_ptr<RequestHeadCheck> RequestHeadCheck::Make(std::string& problem) {
-  const std::shared_ptr<const Credentials> credentials = LoadFuzzCredentials(problem);
-  if (!credentials) return nullptr;
+Result<std::unique_ptr<RequestHeadCheck>> RequestHeadCheck::Make() {
+  const Result<std::shared_ptr<const Credentials>> loaded = LoadFuzzCredentials();
+  if (!loaded.ok()) return Problem{loaded.problem()};
+  const std::shared_ptr<const Credentials>& credentials = loaded.value();
   std::vector<HttpFeatures> features;
   const std::string snapshotPath(kSnapshotPath);
   features.push_back(MakeFeatures({}, nullptr, {}, PartStamps::On));

@@ -13,6 +13,8 @@
 #include "http/RequestReader.h"
 #include "http/RequestRoute.h"
 
+#include "core/Error.h"
+
 namespace zv {
 
 // The options the input is answered under, each in turn: no option that changes the answer
@@ -20,8 +22,8 @@ namespace zv {
 // snapshot path and a named CORS origin.
 class RequestHeadCheck {
  public:
-  // Fails, with `problem` saying why, when the credentials cannot be loaded.
-  static std::unique_ptr<RequestHeadCheck> Make(std::string& problem);
+  // Fails, with the problem saying why, when the credentials cannot be loaded.
+  static Result<std::unique_ptr<RequestHeadCheck>> Make();
 
   struct Outcome {
     // How reading the head ended once the input was all sent and the client closed.

@@ -13,13 +13,12 @@ namespace {
 
 const zv::RequestHeadCheck& Check() {
   static const std::unique_ptr<zv::RequestHeadCheck> check = [] {
-    std::string problem;
-    std::unique_ptr<zv::RequestHeadCheck> made = zv::RequestHeadCheck::Make(problem);
-    if (!made) {
-      std::fprintf(stderr, "cannot set up the request head check: %s\n", problem.c_str());
+    zv::Result<std::unique_ptr<zv::RequestHeadCheck>> made = zv::RequestHeadCheck::Make();
+    if (!made.ok()) {
+      std::fprintf(stderr, "cannot set up the request head check: %s\n", made.problem().c_str());
       std::abort();
     }
-    return made;
+    return std::move(made.value());
   }();
   return *check;
 }

@@ -55,6 +55,6 @@ HashSettingKind CheckHashSetting(const std::string& setting) {
   }
 }
 
-std::string_view PasswordHashesUnavailableReason() { return {}; }
+Status PasswordHashesAvailable() { return {}; }
 
 }  // namespace zv

@@ -14,8 +14,8 @@ HashSettingKind CheckHashSetting(const std::string& /*setting*/) {
   return HashSettingKind::Disabled;
 }
 
-std::string_view PasswordHashesUnavailableReason() {
-  return "the Windows build has no crypt(3) to check its hashes";
+Status PasswordHashesAvailable() {
+  return Problem{"the Windows build has no crypt(3) to check its hashes"};
 }
 
 }  // namespace zv

@@ -27,8 +27,9 @@ TEST(CommandLineOnThisSystem, APasswordFileIsRefusedWithTheReasonThatApplies) {
   const CommandLineResult result = ParseCommandLine("zembroview", {"--auth-file", missing});
   EXPECT_FALSE(result.settings);
   EXPECT_EQ(result.exitStatus, kUsageExitStatus);
-  const std::string unavailable(PasswordHashesUnavailableReason());
-  if (unavailable.empty()) {
+  const Status available = PasswordHashesAvailable();
+  const std::string& unavailable = available.problem();
+  if (available.ok()) {
     EXPECT_NE(result.err.find(missing), std::string::npos) << result.err;
   } else {
     EXPECT_EQ(result.err, "zembroview: option '--auth-file' cannot be used: " + unavailable +

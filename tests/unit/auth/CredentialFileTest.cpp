@@ -122,47 +122,47 @@ std::vector<FileCase> Cases() {
 TEST(CredentialFileTest, ReadsUsersOrNamesTheLineAtFault) {
   for (const FileCase& c : Cases()) {
     SCOPED_TRACE(c.label);
-    std::string problem;
-    const std::optional<CredentialFile> file = CredentialFile::Parse(c.text, "users.txt", problem);
+    const Result<CredentialFile> file = CredentialFile::Parse(c.text, "users.txt");
     if (c.users.empty()) {
-      EXPECT_FALSE(file.has_value());
-      EXPECT_EQ(problem, c.problem);
+      EXPECT_FALSE(file.ok());
+      EXPECT_EQ(file.problem(), c.problem);
       continue;
     }
-    ASSERT_TRUE(file.has_value()) << problem;
+    ASSERT_TRUE(file.ok()) << file.problem();
     std::vector<std::pair<std::string, int>> users;
-    for (const CredentialEntry& entry : file->Entries()) users.emplace_back(entry.user, entry.line);
+    for (const CredentialEntry& entry : file.value().Entries()) {
+      users.emplace_back(entry.user, entry.line);
+    }
     EXPECT_EQ(users, c.users);
   }
 }
 
 TEST(CredentialFileTest, KeepsEachHashAsWritten) {
-  std::string problem;
-  const std::optional<CredentialFile> file = CredentialFile::Parse(
-      "alice:" + std::string(kSha512) + "\r\nbob:" + std::string(kBcrypt) + "  \n", "users.txt",
-      problem);
-  ASSERT_TRUE(file.has_value()) << problem;
-  ASSERT_EQ(file->Entries().size(), 2u);
-  EXPECT_EQ(file->Entries()[0].hash, kSha512);
-  EXPECT_EQ(file->Entries()[1].hash, kBcrypt);
+  const Result<CredentialFile> file = CredentialFile::Parse(
+      "alice:" + std::string(kSha512) + "\r\nbob:" + std::string(kBcrypt) + "  \n", "users.txt");
+  ASSERT_TRUE(file.ok()) << file.problem();
+  ASSERT_EQ(file.value().Entries().size(), 2u);
+  EXPECT_EQ(file.value().Entries()[0].hash, kSha512);
+  EXPECT_EQ(file.value().Entries()[1].hash, kBcrypt);
 }
 
 TEST(CredentialFileTest, ProblemsNeverQuoteThePasswordField) {
   const std::string secrets[] = {"hunter2", "$6$abc$hunter2", "$apr1$hunter2$x", "$9z$hunter2$x",
                                  "hun ter2"};
   for (const std::string& secret : secrets) {
-    std::string problem;
-    EXPECT_FALSE(CredentialFile::Parse("alice:" + secret + "\n", "users.txt", problem));
-    EXPECT_EQ(problem.find("hunter2"), std::string::npos) << problem;
-    EXPECT_EQ(problem.find("hun ter2"), std::string::npos) << problem;
+    const Result<CredentialFile> file =
+        CredentialFile::Parse("alice:" + secret + "\n", "users.txt");
+    EXPECT_FALSE(file.ok());
+    EXPECT_EQ(file.problem().find("hunter2"), std::string::npos) << file.problem();
+    EXPECT_EQ(file.problem().find("hun ter2"), std::string::npos) << file.problem();
   }
 }
 
 TEST(CredentialFileTest, AVeryLongLineIsRefusedWithoutBlowingUp) {
-  std::string problem;
   const std::string text = "alice:$6$" + std::string(900 * 1024, 'a') + "\n";
-  EXPECT_FALSE(CredentialFile::Parse(text, "users.txt", problem));
-  EXPECT_TRUE(problem.starts_with("users.txt line 1: ")) << problem;
+  const Result<CredentialFile> file = CredentialFile::Parse(text, "users.txt");
+  EXPECT_FALSE(file.ok());
+  EXPECT_TRUE(file.problem().starts_with("users.txt line 1: ")) << file.problem();
 }
 
 }  // namespace

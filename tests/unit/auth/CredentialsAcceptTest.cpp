@@ -18,10 +18,9 @@ constexpr std::string_view kAlicePassword = "correct horse battery";
 // Only the first ':' of the credentials splits, so a password may hold ':'.
 constexpr std::string_view kBobPassword = "pa:ss word";
 
-std::optional<Credentials> LoadText(const std::string& text) {
-  std::string problem;
-  std::optional<Credentials> credentials = Credentials::FromText(text, "users.txt", problem);
-  EXPECT_TRUE(credentials.has_value()) << problem;
+Result<Credentials> LoadText(const std::string& text) {
+  Result<Credentials> credentials = Credentials::FromText(text, "users.txt");
+  EXPECT_TRUE(credentials.ok()) << credentials.problem();
   return credentials;
 }
 
@@ -66,12 +65,12 @@ TEST_P(CredentialsAcceptTest, AcceptsOnlyTheRightPasswordOfTheRightUser) {
   const std::string bobHash = MakeHash(GetParam(), kBobPassword);
   ASSERT_FALSE(aliceHash.empty()) << "the tool failed";
   ASSERT_FALSE(bobHash.empty()) << "the tool failed";
-  const std::optional<Credentials> credentials =
+  const Result<Credentials> credentials =
       LoadText("alice:" + aliceHash + "\nbob:" + bobHash + "\n");
-  ASSERT_TRUE(credentials.has_value());
+  ASSERT_TRUE(credentials.ok());
   for (const AcceptCase& c : AcceptCases()) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(credentials->Accept(c.authorization), c.accepted);
+    EXPECT_EQ(credentials.value().Accept(c.authorization), c.accepted);
   }
 }
 
@@ -87,12 +86,12 @@ TEST(CredentialsMixedTest, UsersOfDifferentMethodsInOneFile) {
   const std::string aliceHash = MakeHash(HashTool::HtpasswdBcrypt, kAlicePassword);
   const std::string bobHash = MakeHash(HashTool::OpensslSha512, kBobPassword);
   ASSERT_FALSE(aliceHash.empty() || bobHash.empty()) << "a tool failed";
-  const std::optional<Credentials> credentials =
+  const Result<Credentials> credentials =
       LoadText("alice:" + aliceHash + "\nbob:" + bobHash + "\n");
-  ASSERT_TRUE(credentials.has_value());
+  ASSERT_TRUE(credentials.ok());
   for (const AcceptCase& c : AcceptCases()) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(credentials->Accept(c.authorization), c.accepted);
+    EXPECT_EQ(credentials.value().Accept(c.authorization), c.accepted);
   }
 }
 
@@ -100,10 +99,9 @@ TEST(CredentialsThreadsTest, ManyThreadsCheckingAtOnceGetTheRightAnswers) {
   const std::string aliceHash = MakeHash(HashTool::OpensslSha512, kAlicePassword);
   const std::string bobHash = MakeHash(HashTool::HtpasswdBcrypt, kBobPassword);
   ASSERT_FALSE(aliceHash.empty() || bobHash.empty()) << "a tool failed";
-  const std::optional<Credentials> loaded =
-      LoadText("alice:" + aliceHash + "\nbob:" + bobHash + "\n");
-  ASSERT_TRUE(loaded.has_value());
-  const Credentials& credentials = *loaded;
+  const Result<Credentials> loaded = LoadText("alice:" + aliceHash + "\nbob:" + bobHash + "\n");
+  ASSERT_TRUE(loaded.ok());
+  const Credentials& credentials = loaded.value();
   const std::vector<AcceptCase> cases = AcceptCases();
 
   constexpr int kThreads = 4;

@@ -40,17 +40,16 @@ class CredentialsLoadTest : public ::testing::Test {
 
 TEST_F(CredentialsLoadTest, LoadsAPrivateFile) {
   const std::string path = WriteFile("users.txt", AliceLine(), 0600);
-  std::string problem;
-  const std::optional<Credentials> credentials = Credentials::Load(path, problem);
-  ASSERT_TRUE(credentials.has_value()) << problem;
-  EXPECT_TRUE(credentials->Accept(BasicAuthorization("alice", "secret")));
-  EXPECT_FALSE(credentials->Accept(BasicAuthorization("alice", "Secret")));
+  const Result<Credentials> credentials = Credentials::Load(path);
+  ASSERT_TRUE(credentials.ok()) << credentials.problem();
+  EXPECT_TRUE(credentials.value().Accept(BasicAuthorization("alice", "secret")));
+  EXPECT_FALSE(credentials.value().Accept(BasicAuthorization("alice", "Secret")));
 }
 
 TEST_F(CredentialsLoadTest, ReadOnlyForItsOwnerIsPrivateToo) {
   const std::string path = WriteFile("users.txt", AliceLine(), 0400);
-  std::string problem;
-  EXPECT_TRUE(Credentials::Load(path, problem).has_value()) << problem;
+  const Result<Credentials> loaded = Credentials::Load(path);
+  EXPECT_TRUE(loaded.ok()) << loaded.problem();
 }
 
 struct ModeCase {
@@ -71,34 +70,35 @@ TEST_F(CredentialsLoadTest, RefusesAFileOthersMayReadOrWrite) {
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.mode);
     const std::string path = WriteFile("users.txt", AliceLine(), c.mode);
-    std::string problem;
-    EXPECT_FALSE(Credentials::Load(path, problem).has_value());
+    const Result<Credentials> loaded = Credentials::Load(path);
+    EXPECT_FALSE(loaded.ok());
     std::string expected = path;
     expected += c.expected;
     expected += path;
-    EXPECT_EQ(problem, expected);
+    EXPECT_EQ(loaded.problem(), expected);
   }
 }
 
 TEST_F(CredentialsLoadTest, RefusesWhatIsNotARegularFile) {
   const std::string path = (directory_.Path() / "users.d").string();
   ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
-  std::string problem;
-  EXPECT_FALSE(Credentials::Load(path, problem).has_value());
-  EXPECT_EQ(problem, path + " is not a regular file");
+  const Result<Credentials> directory = Credentials::Load(path);
+  EXPECT_FALSE(directory.ok());
+  EXPECT_EQ(directory.problem(), path + " is not a regular file");
 
   // A FIFO with no writer: refused at once rather than waited on.
   const std::string fifo = (directory_.Path() / "users.fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_FALSE(Credentials::Load(fifo, problem).has_value());
-  EXPECT_EQ(problem, fifo + " is not a regular file");
+  const Result<Credentials> fromFifo = Credentials::Load(fifo);
+  EXPECT_FALSE(fromFifo.ok());
+  EXPECT_EQ(fromFifo.problem(), fifo + " is not a regular file");
 }
 
 TEST_F(CredentialsLoadTest, SaysWhyAMissingFileCannotBeOpened) {
   const std::string path = (directory_.Path() / "missing.txt").string();
-  std::string problem;
-  EXPECT_FALSE(Credentials::Load(path, problem).has_value());
-  EXPECT_EQ(problem, path + ": cannot open it: No such file or directory");
+  const Result<Credentials> loaded = Credentials::Load(path);
+  EXPECT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.problem(), path + ": cannot open it: No such file or directory");
 }
 
 TEST_F(CredentialsLoadTest, RefusesAFileLargerThanTheCap) {
@@ -108,20 +108,22 @@ TEST_F(CredentialsLoadTest, RefusesAFileLargerThanTheCap) {
   while (text.size() + comment.size() <= kCredentialFileMaxBytes) text += comment;
   text.append(kCredentialFileMaxBytes - text.size(), '\n');
   const std::string path = WriteFile("full.txt", text, 0600);
-  std::string problem;
-  EXPECT_TRUE(Credentials::Load(path, problem).has_value()) << problem;
+  const Result<Credentials> full = Credentials::Load(path);
+  EXPECT_TRUE(full.ok()) << full.problem();
 
   const std::string over = WriteFile("over.txt", text + "\n", 0600);
-  EXPECT_FALSE(Credentials::Load(over, problem).has_value());
-  EXPECT_EQ(problem, over + " is larger than 1 MiB");
+  const Result<Credentials> overfull = Credentials::Load(over);
+  EXPECT_FALSE(overfull.ok());
+  EXPECT_EQ(overfull.problem(), over + " is larger than 1 MiB");
 }
 
 TEST_F(CredentialsLoadTest, LineProblemsStartWithThePath) {
   const std::string path = WriteFile("users.txt", "# camera\nalice:secret\n", 0600);
-  std::string problem;
-  EXPECT_FALSE(Credentials::Load(path, problem).has_value());
-  EXPECT_TRUE(problem.starts_with(path + " line 2: the password field is not a crypt hash"))
-      << problem;
+  const Result<Credentials> loaded = Credentials::Load(path);
+  EXPECT_FALSE(loaded.ok());
+  EXPECT_TRUE(
+      loaded.problem().starts_with(path + " line 2: the password field is not a crypt hash"))
+      << loaded.problem();
 }
 
 }  // namespace

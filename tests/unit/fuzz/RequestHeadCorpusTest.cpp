@@ -30,9 +30,9 @@ std::vector<std::uint8_t> OnePiece(std::string_view sent) {
 class RequestHeadCorpus : public testing::Test {
  protected:
   void SetUp() override {
-    std::string problem;
-    check_ = RequestHeadCheck::Make(problem);
-    ASSERT_NE(check_, nullptr) << problem;
+    Result<std::unique_ptr<RequestHeadCheck>> made = RequestHeadCheck::Make();
+    ASSERT_TRUE(made.ok()) << made.problem();
+    check_ = std::move(made.value());
   }
 
   std::unique_ptr<RequestHeadCheck> check_;

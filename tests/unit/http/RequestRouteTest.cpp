@@ -82,17 +82,16 @@ TEST(RequestRoute, MethodsAndPaths) {
 }
 
 TEST(RequestRoute, CredentialsAreAskedForBeforeAnyPicture) {
-  std::string problem;
   // The password is "pass" (openssl passwd -6 -salt zvtestsalt pass).
-  std::optional<Credentials> credentials = Credentials::FromText(
+  Result<Credentials> credentials = Credentials::FromText(
       "user:$6$zvtestsalt$x5zOKG2NdwDms0rdfoZzanBxUsNVnyQs3pUxS5KwPyvSYC1uNoDQfw981v1sHCEKShOgxer4"
       "urRyr2YsyN8Vd/\n",
-      "users", problem);
-  ASSERT_TRUE(credentials) << problem;
+      "users");
+  ASSERT_TRUE(credentials.ok()) << credentials.problem();
 
   HttpFeatures features;
   features.snapshotPath = "/s.jpg";
-  features.credentials = std::make_shared<const Credentials>(std::move(*credentials));
+  features.credentials = std::make_shared<const Credentials>(std::move(credentials.value()));
   const HttpStatus refused = HttpStatus::Unauthorized;
   ExpectRoutes(
       features,
