@@ -77,4 +77,18 @@ inline constexpr std::chrono::milliseconds kAcceptBackoff{50};
 // enough that a wrong path (a log, a device) is refused before it is read into memory.
 inline constexpr std::size_t kCredentialFileMaxBytes = 1024 * 1024;
 
+// The names of the steps whose failures are reported to the user, each shown before the error's
+// own text. They read as the statements of the program's first design, which drew on a bitmap's
+// canvas, assigned the bitmap to a JPEG image and saved the image to a stream, and they are kept
+// word for word (trailing space included) because users and their scripts know the reports by
+// them; the steps themselves now draw and code only what changed.
+inline constexpr std::string_view kDrawStepName = "with Bitmap.Canvas ";
+inline constexpr std::string_view kCodeStepName = "Image.Assign(Bitmap) ";
+inline constexpr std::string_view kSaveStepName = "Image.SaveToStream(Stream) ";
+// The listener's steps, each followed by the system's text for the error.
+inline constexpr std::string_view kSocketStepName = "Socket server";
+inline constexpr std::string_view kBindStepName = "bind error";
+inline constexpr std::string_view kListenStepName = "listen error";
+inline constexpr std::string_view kAcceptStepName = "accept error";
+
 }  // namespace zv

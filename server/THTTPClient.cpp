@@ -66,10 +66,9 @@ void THTTPClient::RunReported(std::string_view stepName, Step&& step) {
 
 void THTTPClient::MakeFrame(CardEncoder& card, TMemoryStream& jpeg, std::uint32_t tickMs,
                             std::int32_t frameNumber, std::int32_t rateBytesPerSec) {
-  RunReported("with Bitmap.Canvas ",
-              [&] { DrawFrame(card, tickMs, frameNumber, rateBytesPerSec); });
-  RunReported("Image.Assign(Bitmap) ", [&] { AssignImage(card); });
-  RunReported("Image.SaveToStream(Stream) ", [&] { SaveImage(card, jpeg); });
+  RunReported(kDrawStepName, [&] { DrawFrame(card, tickMs, frameNumber, rateBytesPerSec); });
+  RunReported(kCodeStepName, [&] { AssignImage(card); });
+  RunReported(kSaveStepName, [&] { SaveImage(card, jpeg); });
 }
 
 void THTTPClient::Execute() {

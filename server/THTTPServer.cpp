@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/Constants.h"
 #include "core/ScopeGuard.h"
 #include "net/PeerWatch.h"
 #include "net/Socket.h"
@@ -49,7 +50,8 @@ void THTTPServer::SetState(State state, std::uint16_t port) {
   stateChanged_.notify_all();
 }
 
-void THTTPServer::Fail(const std::string& text, int error) {
+void THTTPServer::Fail(std::string_view stepName, int error) {
+  const std::string text(stepName);
   {
     const std::lock_guard lock(stateMutex_);
     failure_ = Failure{text, error};
@@ -70,7 +72,7 @@ void THTTPServer::Execute() {
   });
 
   SysResult<FileDescriptor> created = CreateTcpSocket(address_.GetFamily());
-  if (!created.ok()) Fail("Socket server", created.error);
+  if (!created.ok()) Fail(kSocketStepName, created.error);
   FSocket = std::move(created.value);
 
   // Without address reuse, a restart right after the program closed with clients connected
@@ -80,32 +82,32 @@ void THTTPServer::Execute() {
     (void)SetDualStack(FSocket);
   }
   if (const SysStatus reuse = SetReuseAddress(FSocket); !reuse.ok())
-    Fail("bind error", reuse.error);
+    Fail(kBindStepName, reuse.error);
   if (const SysStatus bound = Bind(FSocket, address_, port_); !bound.ok()) {
-    Fail("bind error", bound.error);
+    Fail(kBindStepName, bound.error);
   }
   // The full backlog, so that clients connecting at the same moment are all queued rather
   // than left to retry their SYNs. Non-blocking, so that a connection that vanishes between
   // the wake-up and the accept cannot hold the loop.
   if (const SysStatus listening = Listen(FSocket, MaxListenBacklog()); !listening.ok()) {
-    Fail("listen error", listening.error);
+    Fail(kListenStepName, listening.error);
   }
   if (const SysStatus nonBlocking = SetNonBlocking(FSocket); !nonBlocking.ok()) {
-    Fail("listen error", nonBlocking.error);
+    Fail(kListenStepName, nonBlocking.error);
   }
   const SysResult<std::uint16_t> bound = LocalPort(FSocket);
   SetState(State::Listening, bound.ok() ? bound.value : port_);
 
   for (;;) {
     const SysResult<WakeEvent::Ready> ready = wake_.Wait(FSocket);
-    if (!ready.ok()) Fail("accept error", ready.error);
+    if (!ready.ok()) Fail(kAcceptStepName, ready.error);
     if (ready.value == WakeEvent::Ready::Woken) break;
 
     SysResult<FileDescriptor> accepted = Accept(FSocket);
     if (!accepted.ok()) {
       switch (ClassifyAcceptError(accepted.error)) {
         case AcceptErrorKind::Fatal:
-          Fail("accept error", accepted.error);
+          Fail(kAcceptStepName, accepted.error);
         case AcceptErrorKind::ResourceShortage:
           std::this_thread::sleep_for(kAcceptBackoff);
           continue;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/Constants.h"
 #include "net/IpAddress.h"
@@ -55,7 +56,7 @@ class THTTPServer : public TThreadSocket {
   enum class State { Starting, Listening, Ended };
   void SetState(State state, std::uint16_t port = 0);
   // Keeps `error` as the reason, then reports `text` and ends the listener.
-  [[noreturn]] void Fail(const std::string& text, int error);
+  [[noreturn]] void Fail(std::string_view stepName, int error);
 
   const IpAddress address_;
   const std::uint16_t port_;
