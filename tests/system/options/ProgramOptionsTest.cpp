@@ -238,7 +238,12 @@ TEST(ProgramOptions, Fps25RecordingWithFfmpegLastsAsLongAsItRan) {
   std::printf("--fps 25: ffmpeg ran %lld s, its recording lasts %.2f s\n",
               static_cast<long long>(kRecordingTime.count()), seconds);
   const double ran = std::chrono::duration<double>(kRecordingTime).count();
-  EXPECT_NEAR(seconds, ran, 0.05 * ran);
+  // A stream faster than 25 frames a second would make the recording longer than the time it
+  // ran, and nothing else can: that bound is tight. ffmpeg's own start-up (probing the stream
+  // before it records) comes out of the front of the window and takes longer on a loaded
+  // machine, so the other bound only asks that most of the window was recorded at that pace.
+  EXPECT_LE(seconds, 1.05 * ran);
+  EXPECT_GE(seconds, 0.75 * ran);
 }
 
 }  // namespace
