@@ -1,4 +1,6 @@
-// The JPEG image: takes a copy of a bitmap and compresses it with libjpeg.
+// The reference path, for tests and benchmarks only: libjpeg on the whole card. The JPEG image
+// takes a copy of a bitmap and compresses it with libjpeg; the program makes its frames with its
+// own encoder (encoder/CardEncoder.h), which must give the same bytes.
 #pragma once
 
 #include <cstdint>
