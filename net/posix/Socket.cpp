@@ -66,15 +66,6 @@ SysStatus SetReuseAddress(const FileDescriptor& socket) {
   return StatusOf(::setsockopt(socket.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on));
 }
 
-SysStatus BindAnyIPv4(const FileDescriptor& socket, std::uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  address.sin_port = htons(port);
-  return StatusOf(
-      ::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address));
-}
-
 SysStatus Bind(const FileDescriptor& socket, const IpAddress& address, std::uint16_t port) {
   sockaddr_storage storage{};
   const socklen_t length = SocketAddress(address, port, storage);
