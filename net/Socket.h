@@ -23,9 +23,6 @@ SysStatus SetDualStack(const FileDescriptor& socket);
 // port that another socket is listening on still cannot be bound.
 SysStatus SetReuseAddress(const FileDescriptor& socket);
 
-// Binds to `port` on every local IPv4 address; port 0 lets the system choose.
-SysStatus BindAnyIPv4(const FileDescriptor& socket, std::uint16_t port);
-
 // Binds to `port` on `address`, which is of the socket's family; port 0 lets the system choose.
 SysStatus Bind(const FileDescriptor& socket, const IpAddress& address, std::uint16_t port);
 

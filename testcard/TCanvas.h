@@ -1,5 +1,5 @@
-// The drawing context of a TBitmap: filled rectangles, pie wedges and opaque text, with the
-// pixel conventions the test card is laid out in.
+// The drawing context of a TBitmap: filled rectangles and opaque text, with the pixel
+// conventions the test card is laid out in.
 #pragma once
 
 #include <string_view>
@@ -32,11 +32,6 @@ class TCanvas {
   // Whatever lies outside the surface is clipped.
   void Rectangle(int left, int top, int right, int bottom);
 
-  // Fills with the brush and outlines with the pen (arc and both radii) the sector of the
-  // ellipse inscribed in the box that runs counter-clockwise, as seen on the screen, from the
-  // ray through (startX, startY) to the ray through (endX, endY).
-  void Pie(int left, int top, int right, int bottom, int startX, int startY, int endX, int endY);
-
   // Opaque text: the cell from (x, y), as wide as the text's advance and as high as the font's
   // ascent plus descent, is filled with the text background, then the glyphs are drawn in the
   // text colour with (x, y) as the top-left corner of the cell.
@@ -51,6 +46,10 @@ class TCanvas {
   // the cell, in pixels.
   [[nodiscard]] double AscentPx() const { return ascentPx_; }
   [[nodiscard]] int CellHeightPx() const { return cellHeightPx_; }
+
+  // The system's device the canvas draws through, for shapes the canvas does not draw itself,
+  // drawn with the system's own calls in the canvas's pen and brush.
+  [[nodiscard]] CanvasDevice& Device() { return device_; }
 
  private:
   // Reads the ascent and cell height of the font now selected.

@@ -8,6 +8,7 @@
 #include "core/Constants.h"
 #include "testcard/Color.h"
 #include "testcard/FormatRate.h"
+#include "testing/Pie.h"
 
 namespace zv::test {
 
@@ -39,12 +40,12 @@ void DrawDiscWithCairo(TBitmap& bitmap, const DiscPoints& disc) {
   constexpr int kBottom = kDiscCentreYPx + kDiscRadiusPx;
   canvas.SelectPen(kWhite);
   canvas.SelectBrush(kBlack);
-  canvas.Pie(kLeft, kTop, kRight, kBottom, p[0], p[1], p[2], p[3]);
-  canvas.Pie(kLeft, kTop, kRight, kBottom, p[4], p[5], p[6], p[7]);
+  DrawPie(canvas, kLeft, kTop, kRight, kBottom, p[0], p[1], p[2], p[3]);
+  DrawPie(canvas, kLeft, kTop, kRight, kBottom, p[4], p[5], p[6], p[7]);
   canvas.SelectPen(kBlack);
   canvas.SelectBrush(kWhite);
-  canvas.Pie(kLeft, kTop, kRight, kBottom, p[2], p[3], p[4], p[5]);
-  canvas.Pie(kLeft, kTop, kRight, kBottom, p[6], p[7], p[0], p[1]);
+  DrawPie(canvas, kLeft, kTop, kRight, kBottom, p[2], p[3], p[4], p[5]);
+  DrawPie(canvas, kLeft, kTop, kRight, kBottom, p[6], p[7], p[0], p[1]);
 }
 
 void DrawCardWithCairo(TBitmap& bitmap, std::uint32_t tickMs, std::int32_t frameNumber,

@@ -1,6 +1,5 @@
 #include "net/Socket.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -10,9 +9,9 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "net/PeerWatch.h"
+#include "net/SocketAddress.h"
 
 namespace zv {
 namespace {
@@ -31,27 +30,10 @@ bool SendAgainAfter(const FileDescriptor& socket, int& error) {
   return writable.ok();
 }
 
-// The socket address of `port` on `address`, in `storage`; returns its length.
-socklen_t SocketAddress(const IpAddress& address, std::uint16_t port, sockaddr_storage& storage) {
-  if (address.GetFamily() == IpAddress::Family::V4) {
-    auto& v4 = reinterpret_cast<sockaddr_in&>(storage);
-    v4.sin_family = AF_INET;
-    std::memcpy(&v4.sin_addr, address.Bytes(), sizeof v4.sin_addr);
-    v4.sin_port = htons(port);
-    return sizeof v4;
-  }
-  auto& v6 = reinterpret_cast<sockaddr_in6&>(storage);
-  v6.sin6_family = AF_INET6;
-  std::memcpy(&v6.sin6_addr, address.Bytes(), sizeof v6.sin6_addr);
-  v6.sin6_port = htons(port);
-  return sizeof v6;
-}
-
 }  // namespace
 
 SysResult<FileDescriptor> CreateTcpSocket(IpAddress::Family family) {
-  const int domain = family == IpAddress::Family::V4 ? AF_INET : AF_INET6;
-  const int fd = ::socket(domain, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  const int fd = ::socket(AddressFamily(family), SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd < 0) return {FileDescriptor{}, errno};
   return {FileDescriptor{fd}, 0};
 }
@@ -66,19 +48,9 @@ SysStatus SetReuseAddress(const FileDescriptor& socket) {
   return StatusOf(::setsockopt(socket.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on));
 }
 
-SysStatus BindAnyIPv4(const FileDescriptor& socket, std::uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  address.sin_port = htons(port);
-  return StatusOf(
-      ::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address));
-}
-
 SysStatus Bind(const FileDescriptor& socket, const IpAddress& address, std::uint16_t port) {
-  sockaddr_storage storage{};
-  const socklen_t length = SocketAddress(address, port, storage);
-  return StatusOf(::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&storage), length));
+  const SocketAddress local(address, port);
+  return StatusOf(::bind(socket.Get(), local.Get(), local.Length()));
 }
 
 SysStatus Listen(const FileDescriptor& socket, int backlog) {
@@ -168,12 +140,9 @@ SysStatus WaitWritable(const FileDescriptor& socket) {
 }
 
 SysStatus Connect(const FileDescriptor& socket, const IpAddress& address, std::uint16_t port) {
-  sockaddr_storage storage{};
-  const socklen_t length = SocketAddress(address, port, storage);
+  const SocketAddress peer(address, port);
   for (;;) {
-    if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&storage), length) == 0) {
-      return SysStatus{};
-    }
+    if (::connect(socket.Get(), peer.Get(), peer.Length()) == 0) return SysStatus{};
     if (errno != EINTR) return SysStatus{errno};
   }
 }
@@ -209,10 +178,7 @@ SysResult<std::uint16_t> LocalPort(const FileDescriptor& socket) {
   if (::getsockname(socket.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     return {0, errno};
   }
-  if (address.ss_family == AF_INET6) {
-    return {ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port), 0};
-  }
-  return {ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port), 0};
+  return {PortOf(address), 0};
 }
 
 void IgnoreSigPipe() { ::signal(SIGPIPE, SIG_IGN); }

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstring>
 
 #include "net/PeerWatch.h"
+#include "net/SocketAddress.h"
 #include "net/win32/Winsock.h"
 
 namespace zv {
@@ -26,31 +26,14 @@ bool SendAgainAfter(const FileDescriptor& socket, int& error) {
   return writable.ok();
 }
 
-// The socket address of `port` on `address`, in `storage`; returns its length.
-int SocketAddress(const IpAddress& address, std::uint16_t port, sockaddr_storage& storage) {
-  if (address.GetFamily() == IpAddress::Family::V4) {
-    auto& v4 = reinterpret_cast<sockaddr_in&>(storage);
-    v4.sin_family = AF_INET;
-    std::memcpy(&v4.sin_addr, address.Bytes(), sizeof v4.sin_addr);
-    v4.sin_port = htons(port);
-    return sizeof v4;
-  }
-  auto& v6 = reinterpret_cast<sockaddr_in6&>(storage);
-  v6.sin6_family = AF_INET6;
-  std::memcpy(&v6.sin6_addr, address.Bytes(), sizeof v6.sin6_addr);
-  v6.sin6_port = htons(port);
-  return sizeof v6;
-}
-
 }  // namespace
 
 SysResult<FileDescriptor> CreateTcpSocket(IpAddress::Family family) {
   if (const int started = StartWinsock(); started != 0) {
     return {FileDescriptor{}, ErrnoFromWinsock(started)};
   }
-  const int domain = family == IpAddress::Family::V4 ? AF_INET : AF_INET6;
   // Not inherited by child processes, as Linux's sockets are closed on exec.
-  const SOCKET socket = ::WSASocketW(domain, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+  const SOCKET socket = ::WSASocketW(AddressFamily(family), SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
                                      WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
   if (socket == INVALID_SOCKET) return {FileDescriptor{}, LastSocketError()};
   return {FromSocket(socket), 0};
@@ -75,19 +58,9 @@ SysStatus SetReuseAddress(const FileDescriptor& socket) {
                                reinterpret_cast<const char*>(&on), sizeof on));
 }
 
-SysStatus BindAnyIPv4(const FileDescriptor& socket, std::uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  address.sin_port = htons(port);
-  return StatusOf(
-      ::bind(ToSocket(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address));
-}
-
 SysStatus Bind(const FileDescriptor& socket, const IpAddress& address, std::uint16_t port) {
-  sockaddr_storage storage{};
-  const int length = SocketAddress(address, port, storage);
-  return StatusOf(::bind(ToSocket(socket), reinterpret_cast<const sockaddr*>(&storage), length));
+  const SocketAddress local(address, port);
+  return StatusOf(::bind(ToSocket(socket), local.Get(), local.Length()));
 }
 
 SysStatus Listen(const FileDescriptor& socket, int backlog) {
@@ -174,9 +147,8 @@ SysStatus WaitWritable(const FileDescriptor& socket) {
 }
 
 SysStatus Connect(const FileDescriptor& socket, const IpAddress& address, std::uint16_t port) {
-  sockaddr_storage storage{};
-  const int length = SocketAddress(address, port, storage);
-  return StatusOf(::connect(ToSocket(socket), reinterpret_cast<const sockaddr*>(&storage), length));
+  const SocketAddress peer(address, port);
+  return StatusOf(::connect(ToSocket(socket), peer.Get(), peer.Length()));
 }
 
 SysResult<std::size_t> Receive(const FileDescriptor& socket, void* buffer, std::size_t length) {
@@ -213,10 +185,7 @@ SysResult<std::uint16_t> LocalPort(const FileDescriptor& socket) {
   if (::getsockname(ToSocket(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     return {0, LastSocketError()};
   }
-  if (address.ss_family == AF_INET6) {
-    return {ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port), 0};
-  }
-  return {ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port), 0};
+  return {PortOf(address), 0};
 }
 
 // Windows has no SIGPIPE: a send to a vanished peer fails with an error.

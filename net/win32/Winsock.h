@@ -25,6 +25,13 @@ inline FileDescriptor FromSocket(SOCKET socket) {
   return FileDescriptor{static_cast<int>(static_cast<INT_PTR>(socket))};
 }
 
+// Winsock takes and gives a socket address's length as an int, where POSIX has socklen_t.
+using SocketLength = int;
+
+// What the code of net/ written once for every system calls before its first socket or address
+// call: Winsock's start, which POSIX systems do not need.
+inline int StartSockets() { return StartWinsock(); }
+
 // The errno value for a Winsock error (WSAEADDRINUSE is EADDRINUSE, and so on); errors without
 // one are kept as they are.
 int ErrnoFromWinsock(int error);

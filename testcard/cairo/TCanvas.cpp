@@ -1,10 +1,10 @@
 #include "testcard/TCanvas.h"
 
 #include <cmath>
-#include <numbers>
 #include <string>
 
 #include "core/Error.h"
+#include "testcard/cairo/CairoDrawing.h"
 #include "testcard/cairo/CanvasDevice.h"
 
 namespace zv {
@@ -27,16 +27,6 @@ std::string ToUtf8(std::string_view text) {
     }
   }
   return utf8;
-}
-
-// Throws Exception if the context has gone into an error state.
-void CheckStatus(cairo_t* context) {
-  const cairo_status_t status = cairo_status(context);
-  if (status != CAIRO_STATUS_SUCCESS) throw Exception(cairo_status_to_string(status));
-}
-
-void SetSource(cairo_t* context, Color color) {
-  cairo_set_source_rgb(context, color.r / 255.0, color.g / 255.0, color.b / 255.0);
 }
 
 // Fills the pixel box left <= x < right, top <= y < bottom with `color`, without anti-aliasing.
@@ -104,41 +94,6 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
   // pixels it names whatever the pen.
   FillBox(context, left, top, right, bottom, pen_);
   if (brush_ != pen_) FillBox(context, left + 1, top + 1, right - 1, bottom - 1, brush_);
-  CheckStatus(context);
-}
-
-void TCanvas::Pie(int left, int top, int right, int bottom, int startX, int startY, int endX,
-                  int endY) {
-  cairo_t* const context = device_.context;
-  const double radiusX = (right - left) / 2.0;
-  const double radiusY = (bottom - top) / 2.0;
-  if (radiusX <= 0.0 || radiusY <= 0.0) return;
-  const double centreX = left + radiusX;
-  const double centreY = top + radiusY;
-
-  // The angles are taken on the unit circle that the ellipse is scaled from, so each ray meets
-  // the arc where it meets the ellipse. With y pointing down, growing angles turn clockwise on
-  // the screen, so the counter-clockwise sweep is Cairo's negative arc.
-  const double startAngle = std::atan2((startY - centreY) / radiusY, (startX - centreX) / radiusX);
-  double endAngle = std::atan2((endY - centreY) / radiusY, (endX - centreX) / radiusX);
-  // Both points on one ray make the whole ellipse, not an empty sector.
-  if (endAngle == startAngle) endAngle -= 2.0 * std::numbers::pi;
-
-  cairo_new_path(context);
-  cairo_save(context);
-  cairo_translate(context, centreX, centreY);
-  cairo_scale(context, radiusX, radiusY);
-  cairo_move_to(context, 0.0, 0.0);
-  cairo_arc_negative(context, 0.0, 0.0, 1.0, startAngle, endAngle);
-  cairo_close_path(context);
-  // Back to pixel units, so the outline is one pixel wide however the ellipse was scaled.
-  cairo_restore(context);
-
-  SetSource(context, brush_);
-  cairo_fill_preserve(context);
-  SetSource(context, pen_);
-  cairo_set_line_width(context, 1.0);
-  cairo_stroke(context);
   CheckStatus(context);
 }
 

@@ -3,21 +3,15 @@
 #include <cmath>
 #include <string>
 
-#include "core/Error.h"
 #include "core/win32/Windows.h"
 #include "testcard/win32/CanvasDevice.h"
+#include "testcard/win32/GdiDrawing.h"
 #include "testcard/win32/GdiHandles.h"
 #include "testcard/win32/GdiSelection.h"
 
 namespace zv {
 
 namespace {
-
-void Check(bool ok, const char* call) {
-  if (!ok) throw Exception(std::string("GDI: ") + call);
-}
-
-COLORREF ToColorRef(Color color) { return RGB(color.r, color.g, color.b); }
 
 // The canvas's texts are 8-bit, each byte a Latin-1 character, which is also its UTF-16 code.
 std::wstring ToWide(std::string_view text) {
@@ -27,41 +21,11 @@ std::wstring ToWide(std::string_view text) {
   return wide;
 }
 
-GdiPen MakePen(Color color) {
-  GdiPen pen(CreatePen(PS_SOLID, 1, ToColorRef(color)));
-  Check(pen.Get() != nullptr, "CreatePen");
-  return pen;
-}
-
-GdiBrush MakeBrush(Color color) {
-  GdiBrush brush(CreateSolidBrush(ToColorRef(color)));
-  Check(brush.Get() != nullptr, "CreateSolidBrush");
-  return brush;
-}
-
-// The pen and brush of one shape, selected into the context while the shape is drawn.
-class ShapeTools {
- public:
-  ShapeTools(HDC dc, Color pen, Color brush)
-      : pen_(MakePen(pen)),
-        brush_(MakeBrush(brush)),
-        penSelection_(dc, pen_.Get()),
-        brushSelection_(dc, brush_.Get()) {}
-
- private:
-  GdiPen pen_;
-  GdiBrush brush_;
-  GdiSelection penSelection_;
-  GdiSelection brushSelection_;
-};
-
 }  // namespace
 
 TCanvas::TCanvas(CanvasDevice& device) : device_(device) {
-  // Text is placed by the top-left corner of its cell, and shapes' arcs run counter-clockwise,
-  // as the canvas's callers expect.
+  // Text is placed by the top-left corner of its cell, as the canvas's callers expect.
   SetTextAlign(device_.dc, TA_TOP | TA_LEFT | TA_NOUPDATECP);
-  SetArcDirection(device_.dc, AD_COUNTERCLOCKWISE);
   UpdateFontMetrics();
 }
 
@@ -71,7 +35,7 @@ void TCanvas::SetFont(std::string_view family, double emPx) {
   GdiFont font(CreateFontW(-static_cast<int>(std::lround(emPx)), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
                            FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
                            ANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS, ToWide(family).c_str()));
-  Check(font.Get() != nullptr, "CreateFontW");
+  CheckGdi(font.Get() != nullptr, "CreateFontW");
   device_.fontSelection.Reset();
   device_.font = std::move(font);
   device_.fontSelection = GdiSelection(device_.dc, device_.font.Get());
@@ -80,7 +44,7 @@ void TCanvas::SetFont(std::string_view family, double emPx) {
 
 void TCanvas::UpdateFontMetrics() {
   TEXTMETRICW metrics{};
-  Check(GetTextMetricsW(device_.dc, &metrics) != FALSE, "GetTextMetricsW");
+  CheckGdi(GetTextMetricsW(device_.dc, &metrics) != FALSE, "GetTextMetricsW");
   ascentPx_ = metrics.tmAscent;
   cellHeightPx_ = metrics.tmHeight;
 }
@@ -89,22 +53,15 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
   if (right <= left || bottom <= top) return;
   // GDI's rectangle covers left <= x < right, top <= y < bottom, its outline inside.
   const ShapeTools tools(device_.dc, pen_, brush_);
-  Check(::Rectangle(device_.dc, left, top, right, bottom) != FALSE, "Rectangle");
-}
-
-void TCanvas::Pie(int left, int top, int right, int bottom, int startX, int startY, int endX,
-                  int endY) {
-  if (right <= left || bottom <= top) return;
-  const ShapeTools tools(device_.dc, pen_, brush_);
-  Check(::Pie(device_.dc, left, top, right, bottom, startX, startY, endX, endY) != FALSE, "Pie");
+  CheckGdi(::Rectangle(device_.dc, left, top, right, bottom) != FALSE, "Rectangle");
 }
 
 int TCanvas::TextWidth(std::string_view text) const {
   const std::wstring wide = ToWide(text);
   SIZE size{};
-  Check(GetTextExtentPoint32W(device_.dc, wide.c_str(), static_cast<int>(wide.size()), &size) !=
-            FALSE,
-        "GetTextExtentPoint32W");
+  CheckGdi(GetTextExtentPoint32W(device_.dc, wide.c_str(), static_cast<int>(wide.size()), &size) !=
+               FALSE,
+           "GetTextExtentPoint32W");
   return size.cx;
 }
 
@@ -114,8 +71,8 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
   SetBkMode(device_.dc, OPAQUE);
   SetBkColor(device_.dc, ToColorRef(textBackground_));
   ::SetTextColor(device_.dc, ToColorRef(textColor_));
-  Check(TextOutW(device_.dc, x, y, wide.c_str(), static_cast<int>(wide.size())) != FALSE,
-        "TextOutW");
+  CheckGdi(TextOutW(device_.dc, x, y, wide.c_str(), static_cast<int>(wide.size())) != FALSE,
+           "TextOutW");
 }
 
 }  // namespace zv

@@ -11,7 +11,7 @@ TestListener::TestListener(AddressReuse reuse) {
   if (!created.ok()) return;
   socket_ = std::move(created.value);
   if (reuse == AddressReuse::On && !SetReuseAddress(socket_).ok()) return;
-  if (!BindAnyIPv4(socket_, 0).ok() || !Listen(socket_, SOMAXCONN).ok()) return;
+  if (!Bind(socket_, IpAddress::AnyIPv4(), 0).ok() || !Listen(socket_, SOMAXCONN).ok()) return;
   const SysResult<std::uint16_t> bound = LocalPort(socket_);
   if (bound.ok()) port_ = bound.value;
 }
