@@ -1,5 +1,7 @@
 // A response the server would send, taken apart the way a strict client reads it, for the fuzz
-// checks: status line, header fields, the empty line, then any body.
+// checks: status line, header fields, the empty line, then any body. The head is found and split
+// by the tests' own reader (testing/StreamReader.h, testing/HttpHead.h); the rules on what each
+// piece may hold are added here.
 #pragma once
 
 #include <string>

@@ -1,34 +1,26 @@
-// An incremental parser and checker of a motion-JPEG stream: the HTTP response head (unless the
-// peer sends bare parts), then parts of a boundary line, head lines, Content-Length bytes of
-// JPEG, and CR LF in front of every part but the first. Bytes may arrive split anywhere. It keeps
-// no more than one part head, so a client costs little memory, and it skips over bodies without
-// looking at their bytes, except the first and last two and, when asked, a copy of the whole.
+// The load client's reader of a motion-JPEG stream: the tests' stream reader
+// (testing/StreamReader.h), which keeps no more than one head, so a client costs little memory,
+// and passes over bodies without looking at their bytes; with the client's own checks on top:
+// the program's part heads line by line, and whether each body starts and ends as a JPEG does.
+// Of a body it looks at the first and last two bytes only and, when asked, keeps a copy of the
+// whole.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "bench/load/LoadOptions.h"
+#include "testing/StreamReader.h"
 
 namespace zv::load {
 
-// Why a stream could not be followed any further.
-enum class StreamError {
-  None,
-  BadResponseHead,   // not "HTTP/1.1 200 OK" with a multipart/x-mixed-replace boundary
-  HeadTooLong,       // no empty line within the bytes a head may take
-  MissingPrefix,     // a part after the first does not start with CR LF
-  BadBoundaryLine,   // the first line is not "--" and the boundary
-  BadPartHead,       // a head line is missing, unexpected, or malformed
-  BadContentLength,  // not a decimal number of bytes a JPEG file can have
-};
-
-std::string_view ErrorText(StreamError error);
+// Why a stream could not be followed any further, and its text.
+using test::ErrorText;
+using test::StreamError;
 
 // What a complete part held.
 enum class PartVerdict {
@@ -52,9 +44,11 @@ class MultipartParser {
   // then gives. After a stream error it consumes nothing more; Error() says which.
   FeedResult Feed(std::span<const std::uint8_t> bytes);
 
-  [[nodiscard]] StreamError Error() const { return error_; }
+  [[nodiscard]] StreamError Error() const {
+    return error_ != StreamError::None ? error_ : reader_.Error();
+  }
   [[nodiscard]] PartVerdict LastVerdict() const { return lastVerdict_; }
-  [[nodiscard]] std::int64_t PartsSeen() const { return partsSeen_; }
+  [[nodiscard]] std::int64_t PartsSeen() const { return reader_.PartsEnded(); }
 
   // Whether the parts that start from now on are copied whole; the copy of the last one ended
   // stays readable through CapturedBody() until the next call of Feed.
@@ -69,24 +63,18 @@ class MultipartParser {
   static constexpr std::size_t kMaxHeadBytes = 1024;
 
  private:
-  enum class State { ResponseHead, PartHead, Body, Failed };
-
-  // Collects head bytes until the empty line; returns how many were taken.
-  std::size_t TakeHeadBytes(std::span<const std::uint8_t> bytes, bool& complete);
-  void FinishResponseHead();
-  void FinishPartHead();
-  std::size_t TakeBodyBytes(std::span<const std::uint8_t> bytes, bool& ended);
-  void Fail(StreamError error);
+  // The client's own rules on a part head the reader has accepted; false, with the error set,
+  // when one is broken.
+  bool CheckPartHead();
+  void StartBody();
+  void TakeBodyBytes(std::span<const std::uint8_t> bytes);
+  void EndBody();
 
   Framing framing_;
-  State state_;
+  test::StreamReader reader_;
+  // A rule of the client's own that a part broke.
   StreamError error_ = StreamError::None;
-  std::array<char, kMaxHeadBytes> head_{};
-  std::size_t headLength_ = 0;
-  std::string boundaryLine_;  // "--" and the boundary
-  std::int64_t partsSeen_ = 0;
-  std::size_t bodyLength_ = 0;
-  std::size_t bodyLeft_ = 0;
+  std::size_t bodyOffset_ = 0;
   std::array<std::uint8_t, 2> bodyStart_{};
   std::array<std::uint8_t, 2> bodyEnd_{};
   PartVerdict lastVerdict_ = PartVerdict::Good;

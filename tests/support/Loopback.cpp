@@ -7,7 +7,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <thread>
+#include <utility>
 
 #include "core/Constants.h"
 #include "net/Socket.h"
@@ -36,13 +38,28 @@ bool LoopbackClient::Fill() {
   buffer_.erase(0, begin_);
   begin_ = 0;
   char chunk[65536];
-  const ssize_t got = ::recv(socket_.Get(), chunk, sizeof chunk, 0);
+  ssize_t got = -1;
+  do {
+    got = ::recv(socket_.Get(), chunk, sizeof chunk, 0);
+  } while (got < 0 && errno == EINTR);
   if (got <= 0) return false;
   buffer_.append(chunk, static_cast<std::size_t>(got));
   return true;
 }
 
+bool LoopbackClient::ReadStreamItem(StreamItems::Item wanted) {
+  for (;;) {
+    const StreamItems::Taken taken = stream_->Feed(std::string_view(buffer_).substr(begin_));
+    begin_ += taken.consumed;
+    if (taken.item == wanted) return true;
+    if (taken.item != StreamItems::Item::None || stream_->Error() != StreamError::None || !Fill()) {
+      return false;
+    }
+  }
+}
+
 bool LoopbackClient::ReadExactly(std::size_t count, std::string& out) {
+  stream_.reset();
   while (buffer_.size() - begin_ < count) {
     if (!Fill()) return false;
   }
@@ -52,6 +69,7 @@ bool LoopbackClient::ReadExactly(std::size_t count, std::string& out) {
 }
 
 bool LoopbackClient::ReadLine(std::string& line) {
+  stream_.reset();
   for (;;) {
     const std::size_t end = buffer_.find("\r\n", begin_);
     if (end != std::string::npos) {
@@ -64,6 +82,7 @@ bool LoopbackClient::ReadLine(std::string& line) {
 }
 
 bool LoopbackClient::ReadToEnd(std::string& out, std::size_t limitBytes) {
+  stream_.reset();
   out.assign(buffer_, begin_, std::string::npos);
   begin_ = buffer_.size();
   char chunk[65536];
@@ -105,40 +124,17 @@ void LoopbackClient::Reset() {
 }
 
 bool ReadResponseHead(LoopbackClient& client, std::string& head) {
-  head.clear();
-  std::string line;
-  for (int lines = 0; lines < 64; ++lines) {
-    if (!client.ReadLine(line)) return false;
-    head += line;
-    if (line == "\r\n") return true;
-  }
-  return false;
+  client.stream_.emplace(StreamStart::Response);
+  if (!client.ReadStreamItem(StreamItems::Item::ResponseHead)) return false;
+  head = client.stream_->ResponseHead();
+  return true;
 }
 
 bool ReadPart(LoopbackClient& client, StreamPart& part) {
-  part.head.clear();
-  part.jpeg.clear();
-  std::string line;
-  std::size_t length = 0;
-  bool sawLength = false;
-  for (int lines = 0; lines < 64; ++lines) {
-    if (!client.ReadLine(line)) return false;
-    part.head += line;
-    constexpr std::string_view kLengthField = "Content-Length: ";
-    if (line.starts_with(kLengthField)) {
-      length = std::stoul(line.substr(kLengthField.size()));
-      sawLength = true;
-    }
-    // The first line may be the prefix that ends the previous part.
-    if (line == "\r\n" && part.head.size() > 2) {
-      if (!sawLength) return false;
-      std::string body;
-      if (!client.ReadExactly(length, body)) return false;
-      part.jpeg.assign(body.begin(), body.end());
-      return true;
-    }
-  }
-  return false;
+  if (!client.stream_) client.stream_.emplace(StreamStart::Parts);
+  if (!client.ReadStreamItem(StreamItems::Item::Part)) return false;
+  std::swap(part, client.stream_->Part());
+  return true;
 }
 
 void RecordingUi::Synchronize(const std::function<void()>& call) { call(); }

@@ -7,16 +7,27 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/UiThread.h"
 #include "net/FileDescriptor.h"
 #include "server/THTTPServer.h"
+#include "testing/StreamReader.h"
 
 namespace zv::test {
 
 inline constexpr std::chrono::seconds kIoTimeout{10};
+
+class LoopbackClient;
+
+// Reads a response head up to and including its empty line, whether or not a stream follows.
+bool ReadResponseHead(LoopbackClient& client, std::string& head);
+// Reads the next part of the stream; false if the stream ends or is malformed. After the head
+// or a part read this way the part must follow on; after bytes read any other way, the part
+// read next may have the CR LF of the one before in front.
+bool ReadPart(LoopbackClient& client, StreamPart& part);
 
 // A blocking TCP client of 127.0.0.1 whose reads give up after kIoTimeout.
 class LoopbackClient {
@@ -42,23 +53,19 @@ class LoopbackClient {
   void Close() { socket_.Reset(); }
 
  private:
+  friend bool ReadResponseHead(LoopbackClient& client, std::string& head);
+  friend bool ReadPart(LoopbackClient& client, StreamPart& part);
+
   bool Fill();
+  // Reads through the stream's reader until it has the item `wanted`.
+  bool ReadStreamItem(StreamItems::Item wanted);
 
   FileDescriptor socket_;
   std::string buffer_;
   std::size_t begin_ = 0;
+  // The stream's reader, while what has been taken from the buffer went through it.
+  std::optional<StreamItems> stream_;
 };
-
-// One part of the stream as it came off the wire.
-struct StreamPart {
-  std::string head;                // from the prefix up to and including the empty line
-  std::vector<std::uint8_t> jpeg;  // Content-Length bytes
-};
-
-// Reads the response head up to and including its empty line.
-bool ReadResponseHead(LoopbackClient& client, std::string& head);
-// Reads the next part, using its Content-Length; false if the stream ends or is malformed.
-bool ReadPart(LoopbackClient& client, StreamPart& part);
 
 // A UI that records every message. Synchronize runs the call on the calling thread; a test may
 // hold message boxes open until it releases them.

@@ -18,7 +18,6 @@
 #include "tests/system/load/BoundedSender.h"
 #include "tests/system/load/Gauges.h"
 #include "tests/system/load/LoadScale.h"
-#include "tests/system/load/PartReader.h"
 #include "tests/system/load/StreamChecks.h"
 
 namespace zv::test {
@@ -82,13 +81,11 @@ Memory MeasureMemory() { return {ResidentKiB(), LiveHeapKiB(), CheckedMemoryKiB(
 Memory RunClients(std::uint16_t port, const std::vector<Input>& inputs,
                   std::vector<ClientOutcome>& outcomes) {
   std::vector<std::unique_ptr<LoopbackClient>> clients;
-  std::vector<std::unique_ptr<PartReader>> readers;
   std::vector<std::unique_ptr<BoundedSender>> senders;
   outcomes.clear();
   for (const Input& input : inputs) {
     clients.push_back(std::make_unique<LoopbackClient>(port));
     EXPECT_TRUE(clients.back()->Connected()) << input.name;
-    readers.push_back(std::make_unique<PartReader>(clients.back()->Socket()));
     senders.push_back(input.totalBytes == 0 ? nullptr
                                             : std::make_unique<BoundedSender>(
                                                   clients.back()->Socket(), input.prefix,
@@ -99,7 +96,7 @@ Memory RunClients(std::uint16_t port, const std::vector<Input>& inputs,
   std::vector<bool> broken(inputs.size(), false);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     std::string head;
-    broken[i] = !readers[i]->ReadHead(head) || head != ResponseHead();
+    broken[i] = !ReadResponseHead(*clients[i], head) || head != ResponseHead();
   }
   const auto readUntil = std::chrono::steady_clock::now() + kSendingTime;
   while (std::chrono::steady_clock::now() < readUntil &&
@@ -107,7 +104,7 @@ Memory RunClients(std::uint16_t port, const std::vector<Input>& inputs,
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       StreamPart part;
       if (broken[i]) continue;
-      broken[i] = !readers[i]->ReadPart(part);
+      broken[i] = !ReadPart(*clients[i], part);
       if (!broken[i]) ++outcomes[i].partsWhileSending;
     }
   }
@@ -119,7 +116,7 @@ Memory RunClients(std::uint16_t port, const std::vector<Input>& inputs,
     EXPECT_FALSE(broken[i]) << inputs[i].name << ": the stream broke while the client sent";
     StreamPart part;
     for (int p = 0; p < 2 && !broken[i]; ++p) {
-      broken[i] = !readers[i]->ReadPart(part);
+      broken[i] = !ReadPart(*clients[i], part);
       EXPECT_FALSE(broken[i]) << inputs[i].name << ": the stream broke after the client sent";
       EXPECT_TRUE(broken[i] || IsValidPart(part, PartPrefix::CrLf)) << inputs[i].name;
     }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "net/FileDescriptor.h"
-#include "tests/support/Process.h"
+#include "testing/ChildProcess.h"
 
 namespace zv::test {
 namespace {

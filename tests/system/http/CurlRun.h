@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/Process.h"
+#include "testing/ChildProcess.h"
 #include "tests/system/http/HttpExchange.h"
 
 namespace zv::test {

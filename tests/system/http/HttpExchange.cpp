@@ -4,71 +4,50 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
+#include "testing/HttpHead.h"
+#include "testing/StreamReader.h"
 #include "tests/support/Loopback.h"
 
 namespace zv::test {
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 // Splits what came into head and body, and reads the status code; a problem found while
 // reading stays.
 void Parse(const std::string& received, HttpResponse& response) {
-  const std::size_t end = received.find("\r\n\r\n");
-  if (end == std::string::npos) {
+  StreamReader reader(StreamStart::Response);
+  const StreamReader::Step step = reader.Feed(received);
+  if (step.event != StreamReader::Event::ResponseHead) {
     response.body = received;
-    if (response.problem.empty()) response.problem = "the response head never ended";
+    if (response.problem.empty()) {
+      response.problem = reader.Error() == StreamError::HeadTooLong
+                             ? "the response head is longer than any the server sends"
+                             : "the response head never ended";
+    }
     return;
   }
-  response.head = received.substr(0, end + 4);
-  response.body = received.substr(end + 4);
-  constexpr std::string_view kVersion = "HTTP/1.1 ";
-  if (response.head.starts_with(kVersion) && response.head.size() > kVersion.size() + 3) {
-    const std::string code = response.head.substr(kVersion.size(), 3);
-    if (std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      response.status = std::stoi(code);
-    }
-  }
+  response.head = received.substr(0, step.consumed);
+  response.body = received.substr(step.consumed);
+  const std::optional<std::string_view> statusLine = HeadLines(response.head).Next();
+  const std::optional<StatusLine> status = statusLine ? SplitStatusLine(*statusLine) : std::nullopt;
+  if (status && status->version == "HTTP/1.1") response.status = status->status;
 }
 
 }  // namespace
 
 std::optional<std::string> HttpResponse::Field(std::string_view name) const {
-  std::string_view rest(head);
-  // The status line is not a field.
-  rest.remove_prefix(std::min(rest.size(), rest.find("\r\n") + 2));
-  while (!rest.empty()) {
-    const std::size_t lineEnd = rest.find("\r\n");
-    const std::string_view line = rest.substr(0, lineEnd);
-    rest.remove_prefix(lineEnd == std::string_view::npos ? rest.size() : lineEnd + 2);
-    const std::size_t colon = line.find(':');
-    if (colon != std::string_view::npos && SameName(line.substr(0, colon), name)) {
-      return std::string(Trimmed(line.substr(colon + 1)));
-    }
-  }
-  return std::nullopt;
+  const std::optional<std::string_view> value = ResponseField(head, name);
+  if (!value) return std::nullopt;
+  return std::string(*value);
 }
 
 bool HttpResponse::BodyMatchesLength() const {
-  const std::optional<std::string> length = Field("Content-Length");
-  return length && !length->empty() &&
-         std::all_of(length->begin(), length->end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-         std::stoul(*length) == body.size();
+  const std::optional<std::string_view> length = ResponseField(head, "Content-Length");
+  const std::optional<std::uint64_t> declared = length ? DecimalValue(*length) : std::nullopt;
+  return declared && *declared == body.size();
 }
 
 HttpResponse ParseResponse(const std::string& received) {

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "net/FileDescriptor.h"
-#include "tests/support/Process.h"
+#include "testing/ChildProcess.h"
 
 namespace zv::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/Process.h"
+#include "testing/ChildProcess.h"
 #include "tests/system/interop/CardCheck.h"
 
 namespace zv::test {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/Constants.h"
+#include "testing/ChildProcess.h"
 #include "tests/support/Loopback.h"
-#include "tests/support/Process.h"
 #include "tests/system/interop/CardCheck.h"
 #include "tests/system/interop/ClientRuns.h"
 #include "tests/system/interop/FrameCount.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "testing/ChildProcess.h"
 #include "tests/support/JpegFile.h"
 #include "tests/support/Loopback.h"
-#include "tests/support/Process.h"
 #include "tests/system/interop/CardCheck.h"
 #include "tests/system/interop/ClientRuns.h"
 #include "tests/system/interop/FrameCount.h"

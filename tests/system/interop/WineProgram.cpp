@@ -37,7 +37,8 @@ WineProgram::WineProgram(const WineSetup& wine, Window window, std::uint16_t por
   if (window == Window::None) argv.emplace_back("--headless");
   argv.insert(argv.end(), {"--port", std::to_string(port)});
   argv.insert(argv.end(), options.begin(), options.end());
-  process_ = std::make_unique<BackgroundProcess>(argv, ChildEnvironment().Entries());
+  process_ = std::make_unique<ChildProcess>(
+      ChildProcess::Setup{.argv = argv, .environment = ChildEnvironment().Entries()});
   if (!process_->Started()) return;
   const std::optional<std::string> line = process_->WaitForLine(
       [](const std::string& text) {

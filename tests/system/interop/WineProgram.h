@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "testing/ChildProcess.h"
 #include "tests/system/interop/TempDirectory.h"
 #include "tests/system/interop/WineTools.h"
-#include "tests/system/window-gtk/BackgroundProcess.h"
 
 namespace zv::test {
 
@@ -48,7 +48,7 @@ class WineProgram {
  private:
   TempDirectory directory_;
   std::string imageName_;
-  std::unique_ptr<BackgroundProcess> process_;
+  std::unique_ptr<ChildProcess> process_;
   std::string line_;
   std::uint16_t port_ = 0;
 };

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/Process.h"
+#include "testing/ChildProcess.h"
 
 namespace zv::test {
 

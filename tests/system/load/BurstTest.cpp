@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "testing/StreamReader.h"
 #include "tests/support/Loopback.h"
 #include "tests/system/load/LoadScale.h"
-#include "tests/system/load/StreamBytes.h"
 #include "tests/system/load/StreamChecks.h"
 
 namespace zv::test {
@@ -25,8 +25,8 @@ using Clock = std::chrono::steady_clock;
 // One client of the burst, read without blocking so that one thread can serve them all.
 struct BurstClient {
   FileDescriptor socket;
-  std::string received;
-  ParseState state = ParseState::Incomplete;
+  StreamItems stream{StreamStart::Response};
+  bool complete = false;
   bool failed = false;
   std::string head;
   StreamPart part;
@@ -57,25 +57,25 @@ bool ReadAvailable(BurstClient& client, Clock::time_point start) {
       client.failed = true;
       return false;
     }
-    client.received.append(chunk, static_cast<std::size_t>(got));
-    const Parsed head = ParseHead(client.received, client.head);
-    client.state =
-        head.state == ParseState::Complete
-            ? ParsePart(std::string_view(client.received).substr(head.length), client.part).state
-            : head.state;
-    if (client.state == ParseState::Malformed) {
-      client.failed = true;
-      return false;
+    std::string_view rest(chunk, static_cast<std::size_t>(got));
+    while (!rest.empty() && !client.complete) {
+      const StreamItems::Taken taken = client.stream.Feed(rest);
+      rest.remove_prefix(taken.consumed);
+      if (taken.item == StreamItems::Item::ResponseHead) client.head = client.stream.ResponseHead();
+      if (taken.item == StreamItems::Item::Part) client.part = std::move(client.stream.Part());
+      client.complete = taken.item == StreamItems::Item::Part;
+      if (client.stream.Error() != StreamError::None) {
+        client.failed = true;
+        return false;
+      }
     }
-    if (client.state == ParseState::Complete) {
+    if (client.complete) {
       client.timeToFirstFrame = Clock::now() - start;
       // Done with it: the worker ends with its next send, and its share of the processor goes
       // to the clients still waiting.
       const linger abortive{1, 0};
       ::setsockopt(client.socket.Get(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
       client.socket.Reset();
-      client.received.clear();
-      client.received.shrink_to_fit();
       return false;
     }
   }
@@ -131,7 +131,7 @@ TEST(Burst, ClientsConnectingAtOnceAllGetAValidFirstFrame) {
   int served = 0;
   for (std::size_t i = 0; i < clients.size(); ++i) {
     const BurstClient& client = clients[i];
-    if (client.state != ParseState::Complete) {
+    if (!client.complete) {
       ADD_FAILURE() << "client " << i << ": "
                     << (client.failed ? "stream broken or malformed" : "no first frame in time");
       continue;

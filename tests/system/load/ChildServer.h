@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "net/FileDescriptor.h"
+#include "testing/ChildProcess.h"
 
 namespace zv::test {
 
 class ChildServer {
  public:
   // Starts `argv` (a path and its arguments) and waits, up to kIoTimeout, for the port it
-  // prints. Its standard error goes to a temporary file that Stop returns.
+  // prints. What it writes on standard error is kept for Stop to return.
   explicit ChildServer(const std::vector<std::string>& argv);
+  // Stops the child as Stop does, unless it has ended.
   ~ChildServer();
   ChildServer(const ChildServer&) = delete;
   ChildServer& operator=(const ChildServer&) = delete;
@@ -24,9 +25,9 @@ class ChildServer {
   // Whether the child started and told its port.
   [[nodiscard]] bool Listening() const { return port_ != 0; }
   [[nodiscard]] std::uint16_t Port() const { return port_; }
-  [[nodiscard]] pid_t Pid() const { return pid_; }
+  [[nodiscard]] pid_t Pid() const { return process_.Pid(); }
   // Whether the child has not ended yet.
-  [[nodiscard]] bool Running();
+  [[nodiscard]] bool Running() { return process_.Running(); }
 
   // Closes the child's standard input, which asks it to exit, and waits for it, killing it
   // after kIoTimeout. Returns what it wrote on standard error. Call once.
@@ -35,12 +36,9 @@ class ChildServer {
   [[nodiscard]] int ExitCode() const { return exitCode_; }
 
  private:
-  pid_t pid_ = -1;
-  bool reaped_ = false;
+  ChildProcess process_;
   int exitCode_ = -1;
   std::uint16_t port_ = 0;
-  FileDescriptor input_;
-  std::string errorPath_;
 };
 
 }  // namespace zv::test

@@ -7,11 +7,7 @@
 namespace zv::test {
 
 CountingReader::CountingReader(std::uint16_t port, std::chrono::milliseconds pause, int checkEvery)
-    : pause_(pause),
-      checkEvery_(checkEvery),
-      client_(port),
-      reader_(client_.Socket()),
-      thread_([this] { Run(); }) {}
+    : pause_(pause), checkEvery_(checkEvery), client_(port), thread_([this] { Run(); }) {}
 
 CountingReader::~CountingReader() {
   {
@@ -40,13 +36,13 @@ bool CountingReader::Pause() {
 
 void CountingReader::Run() {
   std::string head;
-  if (!reader_.ReadHead(head)) {
+  if (!ReadResponseHead(client_, head)) {
     failed_.store(!stop_.load());
     return;
   }
   StreamPart part;
   for (long long index = 0; !stop_.load(); ++index) {
-    if (!reader_.ReadPart(part)) {
+    if (!ReadPart(client_, part)) {
       failed_.store(!stop_.load());
       return;
     }

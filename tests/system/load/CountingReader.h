@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "tests/support/Loopback.h"
-#include "tests/system/load/PartReader.h"
 
 namespace zv::test {
 
@@ -42,7 +41,6 @@ class CountingReader {
   const std::chrono::milliseconds pause_;
   const int checkEvery_;
   LoopbackClient client_;
-  PartReader reader_;
   std::atomic<long long> parts_{0};
   std::atomic<long long> badParts_{0};
   std::atomic<bool> failed_{false};

@@ -12,7 +12,8 @@ HeadlessProgram::HeadlessProgram(const std::string& program,
                                  const std::vector<std::string>& options) {
   std::vector<std::string> argv{program, "--headless", "--port", "0"};
   argv.insert(argv.end(), options.begin(), options.end());
-  process_ = std::make_unique<BackgroundProcess>(argv, ChildEnvironment().Entries());
+  process_ = std::make_unique<ChildProcess>(
+      ChildProcess::Setup{.argv = argv, .environment = ChildEnvironment().Entries()});
   if (!process_->Started()) return;
   const std::optional<std::string> line = process_->ReadLine(kStartTimeout);
   if (!line) return;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/system/window-gtk/BackgroundProcess.h"
+#include "testing/ChildProcess.h"
 
 namespace zv::test {
 
@@ -25,7 +25,7 @@ class HeadlessProgram {
   [[nodiscard]] bool Running() { return process_->Running(); }
 
  private:
-  std::unique_ptr<BackgroundProcess> process_;
+  std::unique_ptr<ChildProcess> process_;
   std::string line_;
   std::string url_;
   std::uint16_t port_ = 0;

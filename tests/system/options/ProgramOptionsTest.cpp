@@ -20,12 +20,11 @@
 #include "app/CommandLine.h"
 #include "http/WireFormat.h"
 #include "net/FileDescriptor.h"
+#include "testing/ChildProcess.h"
 #include "tests/support/Loopback.h"
-#include "tests/support/Process.h"
 #include "tests/system/interop/TempDirectory.h"
 #include "tests/system/options/HeadlessProgram.h"
 #include "tests/system/window-gtk/AddressLine.h"
-#include "tests/system/window-gtk/BackgroundProcess.h"
 #include "tests/system/window-gtk/ChildEnvironment.h"
 #include "tests/system/window-gtk/Deadlines.h"
 
@@ -219,9 +218,9 @@ TEST(ProgramOptions, Fps25RecordingWithFfmpegLastsAsLongAsItRan) {
   ASSERT_FALSE(directory.Path().empty());
   const std::string recording = (directory.Path() / "recording.mkv").string();
 
-  BackgroundProcess ffmpeg(
-      {"ffmpeg", "-nostdin", "-v", "error", "-i", program.Url(), "-c", "copy", "-y", recording},
-      ChildEnvironment().Entries());
+  ChildProcess ffmpeg({.argv = {"ffmpeg", "-nostdin", "-v", "error", "-i", program.Url(), "-c",
+                                "copy", "-y", recording},
+                       .environment = ChildEnvironment().Entries()});
   ASSERT_TRUE(ffmpeg.Started());
   // Not a synchronisation: the time it runs is what is measured. SIGINT then ends it as Ctrl+C
   // does, and it finishes the file; one signal only, since a second one makes it drop the file.

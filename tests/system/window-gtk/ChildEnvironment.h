@@ -18,7 +18,7 @@ class ChildEnvironment {
   void Unset(std::string_view name);
   [[nodiscard]] std::string Get(std::string_view name) const;
 
-  // "NAME=value" entries, as posix_spawn takes them.
+  // "NAME=value" entries, as ChildProcess takes them.
   [[nodiscard]] std::vector<std::string> Entries() const;
 
  private:

@@ -14,11 +14,10 @@
 
 #include "http/WireFormat.h"
 #include "net/Socket.h"
+#include "testing/ChildProcess.h"
 #include "tests/support/Loopback.h"
-#include "tests/support/Process.h"
 #include "tests/support/TestListener.h"
 #include "tests/system/window-gtk/AddressLine.h"
-#include "tests/system/window-gtk/BackgroundProcess.h"
 #include "tests/system/window-gtk/ChildEnvironment.h"
 #include "tests/system/window-gtk/Deadlines.h"
 
@@ -27,8 +26,8 @@ namespace {
 
 // The program as a background process on a port the system chooses, with `display` as its
 // DISPLAY (unset if empty), standard error merged into the standard output it reads.
-std::unique_ptr<BackgroundProcess> StartProgram(const std::string& display,
-                                                const std::vector<std::string>& options = {}) {
+std::unique_ptr<ChildProcess> StartProgram(const std::string& display,
+                                           const std::vector<std::string>& options = {}) {
   ChildEnvironment environment;
   environment.Unset("WAYLAND_DISPLAY");
   if (display.empty()) {
@@ -39,7 +38,8 @@ std::unique_ptr<BackgroundProcess> StartProgram(const std::string& display,
   std::vector<std::string> argv{"sh",     "-c", "exec \"$0\" \"$@\" 2>&1", ZV_WINDOW_TEST_APP,
                                 "--port", "0"};
   argv.insert(argv.end(), options.begin(), options.end());
-  return std::make_unique<BackgroundProcess>(argv, environment.Entries());
+  return std::make_unique<ChildProcess>(
+      ChildProcess::Setup{.argv = argv, .environment = environment.Entries()});
 }
 
 TEST(Headless, WithoutADisplayTheProgramServesTheStreamAndPrintsItsAddress) {

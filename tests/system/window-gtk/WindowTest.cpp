@@ -18,11 +18,10 @@
 #include "app/ApplicationTitle.h"
 #include "core/Constants.h"
 #include "net/Socket.h"
+#include "testing/ChildProcess.h"
 #include "tests/support/Loopback.h"
-#include "tests/support/Process.h"
 #include "tests/support/TestListener.h"
 #include "tests/system/window-gtk/AddressLine.h"
-#include "tests/system/window-gtk/BackgroundProcess.h"
 #include "tests/system/window-gtk/ChildEnvironment.h"
 #include "tests/system/window-gtk/Deadlines.h"
 #include "tests/system/window-gtk/StandInOpener.h"
@@ -132,7 +131,8 @@ class WindowTest : public ::testing::Test {
     environment.Set("GSETTINGS_BACKEND", "memory");
     std::vector<std::string> argv{ZV_WINDOW_TEST_APP, "--port", std::to_string(port)};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    app_ = std::make_unique<BackgroundProcess>(argv, environment.Entries());
+    app_ = std::make_unique<ChildProcess>(
+        ChildProcess::Setup{.argv = argv, .environment = environment.Entries()});
     return app_->Started();
   }
 
@@ -199,7 +199,7 @@ class WindowTest : public ::testing::Test {
   StandInOpener opener_;
   std::unique_ptr<XProbe> probe_;
   // Declared last, so that the program ends before its display does.
-  std::unique_ptr<BackgroundProcess> app_;
+  std::unique_ptr<ChildProcess> app_;
 };
 
 TEST_F(WindowTest, AppearsAtItsPlaceWithAFixedSizeAndCanOnlyBeMovedAndClosed) {

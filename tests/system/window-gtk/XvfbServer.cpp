@@ -14,10 +14,12 @@ XvfbServer::XvfbServer() {
   // -displayfd makes the server choose a free display number and write it, once it accepts
   // connections, to the descriptor given: here its standard output, which the test reads.
   // -noreset keeps it from resetting each time its last client goes.
-  server_ = std::make_unique<BackgroundProcess>(
-      std::vector<std::string>{"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen",
-                               "0", "1280x800x24"},
-      ChildEnvironment().Entries(), BackgroundProcess::Errors::Discarded);
+  // Its standard error is chatty, and says nothing a test needs.
+  server_ = std::make_unique<ChildProcess>(
+      ChildProcess::Setup{.argv = {"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset",
+                                   "-screen", "0", "1280x800x24"},
+                          .environment = ChildEnvironment().Entries(),
+                          .errors = ChildProcess::Stream::Null});
   if (!server_->Started()) return;
   const std::optional<std::string> number = server_->ReadLine(kStartTimeout);
   if (!number || number->empty() ||

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/system/window-gtk/BackgroundProcess.h"
+#include "testing/ChildProcess.h"
 
 namespace zv::test {
 
@@ -24,7 +24,7 @@ class XvfbServer {
   [[nodiscard]] const std::string& DisplayName() const { return display_; }
 
  private:
-  std::unique_ptr<BackgroundProcess> server_;
+  std::unique_ptr<ChildProcess> server_;
   std::string display_;
 };
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <vector>
 
-#include "tests/support/Process.h"
+#include "testing/ChildProcess.h"
 
 namespace zv::test {
 
