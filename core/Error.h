@@ -51,7 +51,7 @@ struct Problem {
 class [[nodiscard]] Status {
  public:
   Status() = default;
-  Status(Problem problem) : problem_(std::move(problem.text)), failed_(true) {}  // NOLINT
+  Status(Problem&& problem) : problem_(std::move(problem.text)), failed_(true) {}  // NOLINT
 
   [[nodiscard]] bool ok() const { return !failed_; }
   // The problem's text; empty when the check passed.
@@ -67,8 +67,8 @@ class [[nodiscard]] Status {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}                   // NOLINT
-  Result(Problem problem) : problem_(std::move(problem.text)) {}  // NOLINT
+  Result(T value) : value_(std::move(value)) {}                     // NOLINT
+  Result(Problem&& problem) : problem_(std::move(problem.text)) {}  // NOLINT
 
   [[nodiscard]] bool ok() const { return value_.has_value(); }
   // The value; only when ok().
