@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ class IpAddress {
   // short forms such as "127.1", and IPv6 zone suffixes ("fe80::1%eth0") are not addresses here.
   static std::optional<IpAddress> Parse(std::string_view text);
 
+  // The address of `family` whose network-order bytes start at `bytes` (4 or 16 of them).
+  static IpAddress FromBytes(Family family, const std::uint8_t* bytes);
+
   [[nodiscard]] Family GetFamily() const { return family_; }
   // The address in network byte order: 4 bytes for IPv4, 16 for IPv6.
   [[nodiscard]] const std::uint8_t* Bytes() const { return bytes_.data(); }
@@ -28,6 +32,11 @@ class IpAddress {
   [[nodiscard]] bool IsAny() const;
   // The canonical literal, without brackets ("::1", "10.0.0.2").
   [[nodiscard]] std::string ToString() const;
+  // The network a client is counted by, for limits and penalties that one host must not dodge
+  // by changing its address: an IPv4 address is itself, an IPv6 address stands for its /64 (the
+  // least a site is given, so one host can take any address in it), and an IPv4-mapped IPv6
+  // address (a dual-stack listener's IPv4 client) is its IPv4 address.
+  [[nodiscard]] IpAddress ClientNetwork() const;
 
   friend bool operator==(const IpAddress&, const IpAddress&) = default;
 
@@ -37,6 +46,11 @@ class IpAddress {
 
   Family family_;
   std::array<std::uint8_t, 16> bytes_;
+};
+
+// For unordered containers keyed by address.
+struct IpAddressHash {
+  std::size_t operator()(const IpAddress& address) const;
 };
 
 }  // namespace zv

@@ -83,6 +83,14 @@ SysStatus ShutdownSending(const FileDescriptor& socket);
 // The local port a socket is bound to.
 SysResult<std::uint16_t> LocalPort(const FileDescriptor& socket);
 
+// Where a connection comes from.
+struct Endpoint {
+  IpAddress address = IpAddress::AnyIPv4();
+  std::uint16_t port = 0;
+};
+// The peer's address and port of a connected socket.
+SysResult<Endpoint> PeerEndpoint(const FileDescriptor& socket);
+
 // Makes a send to a vanished peer fail with EPIPE instead of killing the process.
 void IgnoreSigPipe();
 

@@ -31,4 +31,17 @@ std::uint16_t PortOf(const sockaddr_storage& address) {
   return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
 }
 
+IpAddress AddressOf(const sockaddr_storage& address) {
+  if (address.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+    const IpAddress full = IpAddress::FromBytes(
+        IpAddress::Family::V6, reinterpret_cast<const std::uint8_t*>(&v6.sin6_addr));
+    const IpAddress network = full.ClientNetwork();
+    return network.GetFamily() == IpAddress::Family::V4 ? network : full;
+  }
+  const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+  return IpAddress::FromBytes(IpAddress::Family::V4,
+                              reinterpret_cast<const std::uint8_t*>(&v4.sin_addr));
+}
+
 }  // namespace zv

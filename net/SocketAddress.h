@@ -35,4 +35,8 @@ class SocketAddress {
 // The port of an IPv4 or IPv6 socket address, such as getsockname fills in.
 std::uint16_t PortOf(const sockaddr_storage& address);
 
+// The address of an IPv4 or IPv6 socket address; an IPv4-mapped IPv6 address (an IPv4 client of
+// a dual-stack listener) is given as the IPv4 address it is, as people write it.
+IpAddress AddressOf(const sockaddr_storage& address);
+
 }  // namespace zv

@@ -2,10 +2,12 @@
 // listener starts and never changed after, so that every thread may read its own copy freely.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "http/HttpFeatures.h"
 #include "net/PeerWatch.h"
+#include "server/ServerEvents.h"
 
 namespace zv {
 
@@ -16,6 +18,8 @@ struct StreamOptions {
   PeerTimeouts peer;
   // What the connections answer beyond the stream; nothing by default.
   HttpFeatures http;
+  // Who is told of each connection; never null (by default, no one).
+  std::shared_ptr<ServerEvents> events = std::make_shared<ServerEvents>();
 };
 
 }  // namespace zv

@@ -181,6 +181,15 @@ SysResult<std::uint16_t> LocalPort(const FileDescriptor& socket) {
   return {PortOf(address), 0};
 }
 
+SysResult<Endpoint> PeerEndpoint(const FileDescriptor& socket) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getpeername(socket.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    return {Endpoint{}, errno};
+  }
+  return {Endpoint{AddressOf(address), PortOf(address)}, 0};
+}
+
 void IgnoreSigPipe() { ::signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace zv

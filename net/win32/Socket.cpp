@@ -188,6 +188,15 @@ SysResult<std::uint16_t> LocalPort(const FileDescriptor& socket) {
   return {PortOf(address), 0};
 }
 
+SysResult<Endpoint> PeerEndpoint(const FileDescriptor& socket) {
+  sockaddr_storage address{};
+  int length = sizeof address;
+  if (::getpeername(ToSocket(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    return {Endpoint{}, LastSocketError()};
+  }
+  return {Endpoint{AddressOf(address), PortOf(address)}, 0};
+}
+
 // Windows has no SIGPIPE: a send to a vanished peer fails with an error.
 void IgnoreSigPipe() {}
 
