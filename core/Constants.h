@@ -91,4 +91,24 @@ inline constexpr std::string_view kBindStepName = "bind error";
 inline constexpr std::string_view kListenStepName = "listen error";
 inline constexpr std::string_view kAcceptStepName = "accept error";
 
+// The log and the metrics.
+// What a log line keeps of a text that comes from a client (a request line, a user name): more
+// than any real request line needs, and little enough that a line stays well under PIPE_BUF
+// (4096 bytes) even when every byte is escaped, so that one write puts it out whole.
+inline constexpr std::size_t kLogFieldLimitBytes = 512;
+// At most one line per reason of refusal in this time; the refusals not logged are counted and
+// told in the next line of that reason.
+inline constexpr std::chrono::seconds kRefusalLogInterval{10};
+// A stream adds its frames and bytes to the shared counters at most this often, and at its end:
+// fresh enough for any scrape, and no shared write per frame.
+inline constexpr std::chrono::milliseconds kSentCountInterval{1000};
+// The metrics' listener serves one connection at a time on its own thread, so that its port
+// cannot be used to make threads; a scraper sends its request at once, and this bounds how long
+// a silent client holds the others up.
+inline constexpr std::chrono::milliseconds kMetricsRequestTimeLimit{2000};
+// The upper bounds of the first frame's latency histogram, from a quick loopback client to a
+// machine that is badly overloaded.
+inline constexpr double kFirstFrameBucketsSeconds[] = {0.005, 0.01, 0.025, 0.05, 0.1,
+                                                       0.25,  0.5,  1.0,   2.5,  5.0};
+
 }  // namespace zv

@@ -18,6 +18,15 @@ namespace zv {
 // server refused it before serving it.
 enum class ConnectionEnd { Closed, Reset, Vanished, Refused };
 
+// How a connection ended, from the error of the send or receive that failed (0: none failed,
+// the peer closed in order). A peer that had ended its side in order (a FIN) and then refused
+// what still came makes the send fail with EPIPE, which is a close; a reset without that, or
+// an abort, is a reset; a peer given up by the watch, or beyond an unreachable route, vanished.
+ConnectionEnd ConnectionEndOf(int error);
+
+// What a connection was answered.
+enum class ConnectionAnswer { None, Stream, Snapshot, Status };
+
 // Why a connection was refused before any worker took it.
 enum class Refusal { MaxClients, MaxClientsPerAddress };
 
@@ -26,6 +35,7 @@ struct ConnectionSummary {
   Endpoint peer;
   // The request line when the request was read; empty when it was not.
   std::string requestLine;
+  ConnectionAnswer answer = ConnectionAnswer::None;
   // The status of the answer other than a stream or snapshot; nothing for those.
   std::optional<int> status;
   std::int64_t frames = 0;
@@ -45,6 +55,10 @@ class ServerEvents {
   virtual void LoginFailed(const Endpoint& /*peer*/, std::string_view /*user*/) {}
   // The first frame of a stream has been handed to the socket, `latency` after the accept.
   virtual void FirstFrameSent(std::chrono::steady_clock::duration /*latency*/) {}
+  // Frames and bytes a connection has handed to its socket since its last call: told about once
+  // a second while it streams (kSentCountInterval) and once before ConnectionEnded, so that the
+  // shared counters see no write per frame.
+  virtual void Sent(std::int64_t /*frames*/, std::int64_t /*bytes*/) {}
 };
 
 }  // namespace zv

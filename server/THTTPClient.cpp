@@ -1,6 +1,5 @@
 #include "server/THTTPClient.h"
 
-#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -9,6 +8,7 @@
 #include "core/Error.h"
 #include "core/ScopeGuard.h"
 #include "core/TickCount.h"
+#include "http/LingeringClose.h"
 #include "http/RequestReader.h"
 #include "http/WireFormat.h"
 #include "net/Socket.h"
@@ -18,13 +18,21 @@
 namespace zv {
 
 THTTPClient::THTTPClient(UiThread& ui, FileDescriptor connection, StreamOptions options)
-    : TThreadSocket(ui, std::move(connection)), options_(std::move(options)) {}
+    : TThreadSocket(ui, std::move(connection)),
+      options_(std::move(options)),
+      accepted_(std::chrono::steady_clock::now()) {}
+
+void THTTPClient::Lost(int error) {
+  lostError_ = error;
+  throw EAbort();
+}
 
 void THTTPClient::SendBuffer(const void* data, std::size_t length) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   while (length > 0) {
     const SysResult<std::size_t> sent = Send(FSocket, bytes, length);
-    if (!sent.ok() || sent.value == 0) throw EAbort();
+    if (!sent.ok() || sent.value == 0) Lost(sent.error);
+    bytesSent_ += static_cast<std::int64_t>(sent.value);
     bytes += sent.value;
     length -= sent.value;
   }
@@ -35,7 +43,8 @@ void THTTPClient::SendPart(std::string_view head, const TMemoryStream& jpeg) {
   // call leaves over goes out with SendBuffer.
   SendPiece pieces[] = {{head.data(), head.size()}, {jpeg.Data(), jpeg.Size()}};
   const SysResult<std::size_t> sent = SendPieces(FSocket, pieces, 2);
-  if (!sent.ok() || sent.value == 0) throw EAbort();
+  if (!sent.ok() || sent.value == 0) Lost(sent.error);
+  bytesSent_ += static_cast<std::int64_t>(sent.value);
   std::size_t done = sent.value;
   if (done < head.size()) {
     SendBuffer(head.data() + done, head.size() - done);
@@ -71,9 +80,31 @@ void THTTPClient::MakeFrame(CardEncoder& card, TMemoryStream& jpeg, std::uint32_
   RunReported(kSaveStepName, [&] { SaveImage(card, jpeg); });
 }
 
+void THTTPClient::ReportSent() {
+  options_.events->Sent(framesSent_ - framesReported_, bytesSent_ - bytesReported_);
+  framesReported_ = framesSent_;
+  bytesReported_ = bytesSent_;
+}
+
 void THTTPClient::Execute() {
-  // Declared first so that it runs last: the connection is closed after the frame objects
-  // have been released, however the body ends.
+  if (const SysResult<Endpoint> peer = PeerEndpoint(FSocket); peer.ok()) summary_.peer = peer.value;
+  options_.events->ConnectionStarted(summary_.peer);
+  // Declared first so that it runs last, once the connection is closed: the events hear of its
+  // end however the body ends.
+  const ScopeGuard tellEnd([this] {
+    try {
+      ReportSent();
+      summary_.frames = framesSent_;
+      summary_.bytes = bytesSent_;
+      summary_.duration = std::chrono::steady_clock::now() - accepted_;
+      summary_.end = ConnectionEndOf(lostError_);
+      options_.events->ConnectionEnded(summary_);
+    } catch (const std::exception&) {
+      // A log line or a count that could not be made must not end the process.
+    }
+  });
+  // The connection is closed after the frame objects have been released, however the body
+  // ends.
   const ScopeGuard closeConnection([this] { FSocket.Reset(); });
 
   if (options_.http.ReadsRequest()) {
@@ -85,12 +116,19 @@ void THTTPClient::Execute() {
 
 void THTTPClient::ServeRequest() {
   const RequestRead request = ReadRequestHead(FSocket, options_.http.requestTimeLimit);
+  if (request.end == RequestEnd::Complete) {
+    const RequestHead& head = request.head;
+    summary_.requestLine = head.method + " " + head.target + " HTTP/" +
+                           std::to_string(head.versionMajor) + "." +
+                           std::to_string(head.versionMinor);
+  }
   const Route route = RouteRequest(request.end, request.head, options_.http);
   const std::string fields = CommonFields(options_.http);
   switch (route.answer) {
     case Answer::Nothing:
       return;
     case Answer::Stream: {
+      summary_.answer = ConnectionAnswer::Stream;
       const std::string head = ResponseHead(fields);
       if (route.body == Body::Sent) {
         ServeStream(head, options_.http.stamps);
@@ -100,9 +138,12 @@ void THTTPClient::ServeRequest() {
       break;
     }
     case Answer::Snapshot:
+      summary_.answer = ConnectionAnswer::Snapshot;
       ServeSnapshot(route.body, fields);
       break;
     case Answer::Status: {
+      summary_.answer = ConnectionAnswer::Status;
+      summary_.status = static_cast<int>(route.status);
       const std::string response = StatusResponse(route.status, options_.http, route.body);
       SendBuffer(response.data(), response.size());
       break;
@@ -119,23 +160,15 @@ void THTTPClient::ServeSnapshot(Body body, std::string_view fields) {
   const std::string head = SnapshotHead(jpeg.Size(), fields);
   if (body == Body::Sent) {
     SendPart(head, jpeg);
+    ++framesSent_;
   } else {
     SendBuffer(head.data(), head.size());
   }
 }
 
 void THTTPClient::CloseAfterReply() {
-  if (!ShutdownSending(FSocket).ok()) return;
-  const auto deadline = std::chrono::steady_clock::now() + kCloseLingerTime;
-  std::array<char, 4096> scratch;
-  std::size_t dropped = 0;
-  while (dropped < kCloseLingerLimitBytes) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (!WaitReadable(FSocket, left).ok()) return;
-    const SysResult<std::size_t> received = Receive(FSocket, scratch.data(), scratch.size());
-    if (!received.ok() || received.value == 0) return;
-    dropped += received.value;
+  if (const SysStatus closed = zv::CloseAfterReply(FSocket); !closed.ok()) {
+    lostError_ = closed.error;
   }
 }
 
@@ -166,20 +199,31 @@ void THTTPClient::ServeStream(const std::string& head, PartStamps stamps) {
   // A paced stream's first frame is due at once, now that the response head has gone.
   FrameSchedule schedule(options_.framesPerSecond, startTime);
   std::optional<PartStamp> stamp;
+  auto reportedAt = startTime;
 
   for (;;) {
     schedule.WaitForNextFrame();
-    // A failure shows in the send that follows.
-    (void)WaitWritable(FSocket);
+    // A peer given up by the watch ends the stream here, with the error that says so.
+    if (const SysStatus writable = WaitWritable(FSocket); !writable.ok()) Lost(writable.error);
     const std::uint32_t tickMs = GetTickCount();
     const auto drawnNumber = static_cast<std::int32_t>(frameNumber);
     if (stamps == PartStamps::On) stamp = PartStamp{std::chrono::system_clock::now(), drawnNumber};
     MakeFrame(Card, Stream, tickMs, drawnNumber, static_cast<std::int32_t>(rateBytesPerSec));
     ++frameNumber;
     byteTotal += static_cast<std::int64_t>(Stream.Size());
-    rateBytesPerSec = AverageRate(byteTotal, std::chrono::steady_clock::now() - startTime);
+    const auto now = std::chrono::steady_clock::now();
+    rateBytesPerSec = AverageRate(byteTotal, now - startTime);
 
     SendPart(PartHead(prefix, Stream.Size(), stamp), Stream);
+    // The counts go to the events at most once per interval, read from the clock the rate
+    // needed anyway: a frame adds no call and no shared write.
+    if (++framesSent_ == 1) {
+      options_.events->FirstFrameSent(std::chrono::steady_clock::now() - accepted_);
+    }
+    if (now - reportedAt >= kSentCountInterval) {
+      ReportSent();
+      reportedAt = now;
+    }
     // Stream is not emptied: the next frame replaces its bytes, and the encoder writes again
     // only what changed in them.
     prefix = PartPrefix::CrLf;

@@ -4,6 +4,7 @@
 // or a refusal.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +28,10 @@ class THTTPClient : public TThreadSocket {
   // Sends every byte or ends the worker silently: a peer that has gone is the normal end of a
   // stream, not an error.
   void SendBuffer(const void* data, std::size_t length);
+
+  // Ends the worker silently because a call on the connection failed with `error`, which
+  // tells how the connection ended.
+  [[noreturn]] void Lost(int error);
 
   // The three steps of a frame, each reported under its own name when it fails: drawing the
   // card, handing the drawing to the image (which codes what changed), and writing the JPEG
@@ -62,7 +67,21 @@ class THTTPClient : public TThreadSocket {
   // within limits, so that the reply reaches it whole.
   void CloseAfterReply();
 
+  // Hands the frames and bytes sent since the last time to the events.
+  void ReportSent();
+
   const StreamOptions options_;
+  // When the listener took the connection: the first frame's latency counts from here.
+  const std::chrono::steady_clock::time_point accepted_;
+  // What the events are told when the connection ends. The counts are plain members, kept by
+  // this thread alone, so that a frame costs no shared write.
+  ConnectionSummary summary_;
+  std::int64_t framesSent_ = 0;
+  std::int64_t bytesSent_ = 0;
+  std::int64_t framesReported_ = 0;
+  std::int64_t bytesReported_ = 0;
+  // The error of the call that failed, 0 while none has.
+  int lostError_ = 0;
 };
 
 }  // namespace zv
