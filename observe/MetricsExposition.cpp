@@ -1,0 +1,106 @@
+#include "observe/MetricsExposition.h"
+
+#include <charconv>
+#include <cstddef>
+
+#include "observe/LogLines.h"
+#include "server/ServerEvents.h"
+
+namespace zv {
+namespace {
+
+// The shortest text that reads back as the same double ("0.005", "1", "2.5").
+std::string Number(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+void Family(std::string& out, std::string_view name, std::string_view type, std::string_view help) {
+  out += "# HELP ";
+  out += name;
+  out += ' ';
+  out += help;
+  out += "\n# TYPE ";
+  out += name;
+  out += ' ';
+  out += type;
+  out += '\n';
+}
+
+void Sample(std::string& out, std::string_view name, std::string_view labels,
+            const std::string& value) {
+  out += name;
+  out += labels;
+  out += ' ';
+  out += value;
+  out += '\n';
+}
+
+}  // namespace
+
+std::string LabelValue(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '"') {
+      out += "\\\"";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string MetricsExposition(const MetricsSnapshot& values) {
+  std::string out;
+  Family(out, "zembroview_build_info", "gauge", "The program's version, as a label; always 1.");
+  Sample(out, "zembroview_build_info", "{version=\"" + LabelValue(values.version) + "\"}", "1");
+
+  Family(out, "zembroview_connections_open", "gauge", "Connections being served now.");
+  Sample(out, "zembroview_connections_open", "", std::to_string(values.connectionsOpen));
+  Family(out, "zembroview_connections_total", "counter", "Connections served since the start.");
+  Sample(out, "zembroview_connections_total", "", std::to_string(values.connectionsTotal));
+
+  Family(out, "zembroview_frames_sent_total", "counter",
+         "JPEG frames handed to the connections' sockets (streams and snapshots).");
+  Sample(out, "zembroview_frames_sent_total", "", std::to_string(values.framesSent));
+  Family(out, "zembroview_bytes_sent_total", "counter",
+         "Bytes handed to the connections' sockets, heads included.");
+  Sample(out, "zembroview_bytes_sent_total", "", std::to_string(values.bytesSent));
+
+  const std::string_view latency = "zembroview_first_frame_seconds";
+  Family(out, latency, "histogram", "Time from a stream's accept to its first frame sent.");
+  std::int64_t cumulative = 0;
+  for (std::size_t i = 0; i < kFirstFrameBucketCount; ++i) {
+    cumulative += values.firstFrameBuckets.at(i);
+    Sample(out, "zembroview_first_frame_seconds_bucket",
+           "{le=\"" + Number(kFirstFrameBucketsSeconds[i]) + "\"}", std::to_string(cumulative));
+  }
+  cumulative += values.firstFrameBeyond;
+  Sample(out, "zembroview_first_frame_seconds_bucket", "{le=\"+Inf\"}", std::to_string(cumulative));
+  Sample(out, "zembroview_first_frame_seconds_sum", "", Number(values.firstFrameSumSeconds));
+  Sample(out, "zembroview_first_frame_seconds_count", "", std::to_string(cumulative));
+
+  Family(out, "zembroview_refusals_total", "counter",
+         "Connections refused before any worker took them, by reason.");
+  for (const Refusal reason : {Refusal::MaxClients, Refusal::MaxClientsPerAddress}) {
+    Sample(out, "zembroview_refusals_total",
+           "{reason=\"" + std::string(RefusalName(reason)) + "\"}",
+           std::to_string(values.refusals.at(static_cast<std::size_t>(reason))));
+  }
+  Family(out, "zembroview_failed_logins_total", "counter", "Credentials given and refused.");
+  Sample(out, "zembroview_failed_logins_total", "", std::to_string(values.failedLogins));
+  Family(out, "zembroview_peers_given_up_total", "counter",
+         "Connections ended because their peer fell silent or could not be reached.");
+  Sample(out, "zembroview_peers_given_up_total", "", std::to_string(values.peersGivenUp));
+  Family(out, "zembroview_password_checks_waiting", "gauge",
+         "Password checks waiting for their turn.");
+  Sample(out, "zembroview_password_checks_waiting", "", std::to_string(values.checksWaiting));
+  return out;
+}
+
+}  // namespace zv

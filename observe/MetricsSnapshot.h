@@ -1,0 +1,34 @@
+// The metrics' values at one moment, as plain numbers: what the exposition is written from.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+
+#include "core/Constants.h"
+
+namespace zv {
+
+inline constexpr std::size_t kFirstFrameBucketCount = std::size(kFirstFrameBucketsSeconds);
+
+struct MetricsSnapshot {
+  std::string version;
+  std::int64_t connectionsOpen = 0;
+  std::int64_t connectionsTotal = 0;
+  std::int64_t framesSent = 0;
+  std::int64_t bytesSent = 0;
+  // The first frames' latencies counted in the bucket of the least bound they do not pass, and
+  // beyond the last bound; not yet added up as the exposition shows them.
+  std::array<std::int64_t, kFirstFrameBucketCount> firstFrameBuckets{};
+  std::int64_t firstFrameBeyond = 0;
+  double firstFrameSumSeconds = 0;
+  // By Refusal: MaxClients, MaxClientsPerAddress.
+  std::array<std::int64_t, 2> refusals{};
+  std::int64_t failedLogins = 0;
+  std::int64_t peersGivenUp = 0;
+  std::int64_t checksWaiting = 0;
+};
+
+}  // namespace zv
