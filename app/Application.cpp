@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,12 @@
 #include "app/StreamAddress.h"
 #include "app/TForm1.h"
 #include "net/Socket.h"
+#include "observe/EventLog.h"
+#include "observe/Metrics.h"
+#include "observe/MetricsExposition.h"
+#include "observe/MetricsServer.h"
+#include "observe/ServerObserver.h"
+#include "observe/StandardErrorSink.h"
 #include "server/THTTPServer.h"
 #include "ui/ConsoleUi.h"
 #include "ui/DesktopUi.h"
@@ -26,17 +33,49 @@ void PrintAddress(const IpAddress& address, std::uint16_t port) {
   std::fflush(stdout);
 }
 
-[[noreturn]] void RunWindow(DesktopUi& ui, const ProgramSettings& settings) {
+// The metrics' listener, started once the stream's listens, and its address line printed after
+// the stream's. Nothing when the options ask for no metrics, or when it cannot listen: then the
+// reason has been printed.
+struct MetricsStart {
+  std::unique_ptr<MetricsServer> server;
+  bool failed = false;
+};
+MetricsStart StartMetrics(const std::string& program, const ProgramSettings& settings,
+                          const std::shared_ptr<Metrics>& metrics) {
+  if (!settings.metricsPort || !metrics) return {};
+  Result<std::unique_ptr<MetricsServer>> listening =
+      MetricsServer::Listen(settings.metricsAddress, *settings.metricsPort,
+                            [metrics] { return MetricsExposition(metrics->Read()); });
+  if (!listening.ok()) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), listening.problem().c_str());
+    std::fflush(stderr);
+    return {nullptr, true};
+  }
+  std::unique_ptr<MetricsServer> server = std::move(listening.value());
+  server->Start();
+  std::printf("Metrics: %s/metrics\n", StreamUrl(settings.metricsAddress, server->Port()).c_str());
+  std::fflush(stdout);
+  return {std::move(server), false};
+}
+
+[[noreturn]] void RunWindow(DesktopUi& ui, const std::string& program,
+                            const ProgramSettings& settings,
+                            const std::shared_ptr<Metrics>& metrics) {
   TForm1 Form1(ui, settings.address, settings.port, settings.stream);
   // Once the listener listens, the window names the port it took and the address is printed,
   // without holding up the window: if it cannot listen, its report needs the message loop.
   THTTPServer& server = Form1.Server();
   const IpAddress address = settings.address;
-  std::thread([&server, &ui, &Form1, address] {
+  // Lives until the process ends, which this function never returns before.
+  MetricsStart metricsStart;
+  std::thread([&server, &ui, &Form1, &metricsStart, &program, &settings, &metrics, address] {
     const auto listening = server.WaitUntilListening();
     if (!listening) return;
     ui.Synchronize([&] { Form1.ShowListening(*listening); });
     PrintAddress(address, *listening);
+    // The window goes on without the metrics if their port cannot be had; the reason is on
+    // standard error.
+    metricsStart = StartMetrics(program, settings, metrics);
   }).detach();
   Form1.Show();
   ui.RunMessageLoop();
@@ -47,7 +86,8 @@ void PrintAddress(const IpAddress& address, std::uint16_t port) {
 }
 
 // Serves until the process is ended; returns only if the listener could not start.
-int RunWithoutWindow(const std::string& program, const ProgramSettings& settings) {
+int RunWithoutWindow(const std::string& program, const ProgramSettings& settings,
+                     const std::shared_ptr<Metrics>& metrics) {
   ConsoleUi ui;
   THTTPServer server(ui, settings.address, settings.port, settings.stream);
   server.Start();
@@ -62,6 +102,8 @@ int RunWithoutWindow(const std::string& program, const ProgramSettings& settings
     return EXIT_FAILURE;
   }
   PrintAddress(settings.address, *listening);
+  const MetricsStart metricsStart = StartMetrics(program, settings, metrics);
+  if (metricsStart.failed) return EXIT_FAILURE;
   for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
 }
 
@@ -79,18 +121,30 @@ int RunApplication(int argc, char** argv) {
     std::fputs(parsed.err.c_str(), stderr);
     return parsed.exitStatus;
   }
-  const ProgramSettings& settings = *parsed.settings;
+  ProgramSettings settings = *parsed.settings;
+
+  // One observer of the server's events for the whole program, when a log or the metrics are
+  // asked for; without them the server's events go nowhere.
+  std::shared_ptr<Metrics> metrics;
+  if (settings.metricsPort) metrics = std::make_shared<Metrics>(ZV_VERSION);
+  std::unique_ptr<EventLog> log;
+  if (settings.log) {
+    log = std::make_unique<EventLog>(*settings.log, std::make_shared<StandardErrorSink>());
+  }
+  if (log || metrics) {
+    settings.stream.events = std::make_shared<ServerObserver>(std::move(log), metrics);
+  }
 
   if (settings.window == WindowChoice::WhereThereIsADisplay) {
     const DesktopOpening desktop = OpenDesktopSession(argv0, ApplicationTitle(ProgramPath(argv0)));
-    if (desktop.ui) RunWindow(*desktop.ui, settings);
+    if (desktop.ui) RunWindow(*desktop.ui, program, settings, metrics);
     if (!desktop.failure.empty()) {
       std::fprintf(stderr, "%s: %s; serving without a window\n", program.c_str(),
                    desktop.failure.c_str());
       std::fflush(stderr);
     }
   }
-  return RunWithoutWindow(program, settings);
+  return RunWithoutWindow(program, settings, metrics);
 }
 
 }  // namespace zv

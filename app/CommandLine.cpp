@@ -125,6 +125,17 @@ Status CheckOrigin(const std::string& text) {
   return Problem{Quoted(text) + " is not an origin (e.g. http://localhost:8000) or *"};
 }
 
+std::optional<LogFormat> ParseLogFormat(const std::string& text) {
+  if (text == "text") return LogFormat::Text;
+  if (text == "json") return LogFormat::Json;
+  return std::nullopt;
+}
+
+Status CheckLogFormat(const std::string& text) {
+  if (ParseLogFormat(text)) return {};
+  return Problem{Quoted(text) + " is not a log format (text or json)"};
+}
+
 // CLI11 takes a validator's empty text for a good value and any other text for the problem.
 CLI::Validator Check(Status (*check)(const std::string&)) {
   return CLI::Validator([check](const std::string& text) { return check(text).problem(); }, "");
@@ -164,6 +175,9 @@ CommandLineResult ParseCommandLine(std::string_view programName,
   std::string authFile;
   std::string corsOrigin;
   bool timestamps = false;
+  std::string logFormat;
+  std::string metricsPort;
+  std::string metricsAddress;
   // A repeated option takes its last value, as GNU programs do.
   const auto last = CLI::MultiOptionPolicy::TakeLast;
   app.add_option("--port", port,
@@ -210,6 +224,25 @@ CommandLineResult ParseCommandLine(std::string_view programName,
   app.add_flag("--timestamps", timestamps,
                "Give each part an X-Timestamp (Unix time it was drawn)\n"
                "and an X-Frame (its number) header");
+  app.add_option("--log", logFormat,
+                 "Log each connection at its end, each failed login and\n"
+                 "refusals on standard error, one line each, as FORMAT: text\n"
+                 "(key=value) or json (default: no log)")
+      ->type_name("FORMAT")
+      ->multi_option_policy(last)
+      ->check(Check(CheckLogFormat));
+  app.add_option("--metrics-port", metricsPort,
+                 "Serve Prometheus metrics at /metrics on TCP port N (0: the\n"
+                 "system chooses; default: no metrics)")
+      ->type_name("N")
+      ->multi_option_policy(last)
+      ->check(Check(CheckPort));
+  app.add_option("--metrics-listen", metricsAddress,
+                 "Address of the metrics' port (default: 127.0.0.1); the\n"
+                 "metrics ask for no password")
+      ->type_name("ADDR")
+      ->multi_option_policy(last)
+      ->check(Check(CheckAddress));
 
   const std::string name(programName);
   std::vector<const char*> argv{name.c_str()};
@@ -255,6 +288,14 @@ CommandLineResult ParseCommandLine(std::string_view programName,
   http.snapshotPath = snapshotPath;
   http.corsOrigin = corsOrigin;
   if (timestamps) http.stamps = PartStamps::On;
+  if (!logFormat.empty()) settings.log = ParseLogFormat(logFormat);
+  if (!metricsAddress.empty() && metricsPort.empty()) {
+    return Refuse(programName, "option '--metrics-listen' needs '--metrics-port'");
+  }
+  if (!metricsPort.empty()) {
+    settings.metricsPort = static_cast<std::uint16_t>(std::stoul(metricsPort));
+  }
+  if (!metricsAddress.empty()) settings.metricsAddress = *IpAddress::Parse(metricsAddress);
   if (!authFile.empty()) {
     if (const Status available = PasswordHashesAvailable(); !available.ok()) {
       return Refuse(programName, "option '--auth-file' cannot be used: " + available.problem());

@@ -11,6 +11,7 @@
 
 #include "core/Constants.h"
 #include "net/IpAddress.h"
+#include "observe/LogFormat.h"
 #include "server/StreamOptions.h"
 
 namespace zv {
@@ -22,6 +23,12 @@ struct ProgramSettings {
   std::uint16_t port = kStreamPort;
   StreamOptions stream;
   WindowChoice window = WindowChoice::WhereThereIsADisplay;
+  // The log on standard error; nothing: none.
+  std::optional<LogFormat> log;
+  // The metrics' port and address; no port: no metrics. Loopback by default, since the metrics
+  // ask for no password.
+  std::optional<std::uint16_t> metricsPort;
+  IpAddress metricsAddress = *IpAddress::Parse("127.0.0.1");
 };
 
 struct CommandLineResult {
