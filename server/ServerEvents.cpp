@@ -4,6 +4,11 @@
 
 namespace zv {
 
+std::string RequestLineOf(const RequestHead& head) {
+  return head.method + " " + head.target + " HTTP/" + std::to_string(head.versionMajor) + "." +
+         std::to_string(head.versionMinor);
+}
+
 ConnectionEnd ConnectionEndOf(int error) {
   switch (error) {
     case 0:

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "http/HttpRequestParser.h"
 #include "net/Socket.h"
 
 namespace zv {
@@ -23,6 +24,9 @@ enum class ConnectionEnd { Closed, Reset, Vanished, Refused };
 // what still came makes the send fail with EPIPE, which is a close; a reset without that, or
 // an abort, is a reset; a peer given up by the watch, or beyond an unreachable route, vanished.
 ConnectionEnd ConnectionEndOf(int error);
+
+// The request line of a head read whole, as the summary keeps it: "GET / HTTP/1.1".
+std::string RequestLineOf(const RequestHead& head);
 
 // What a connection was answered.
 enum class ConnectionAnswer { None, Stream, Snapshot, Status };

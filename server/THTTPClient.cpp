@@ -116,12 +116,7 @@ void THTTPClient::Execute() {
 
 void THTTPClient::ServeRequest() {
   const RequestRead request = ReadRequestHead(FSocket, options_.http.requestTimeLimit);
-  if (request.end == RequestEnd::Complete) {
-    const RequestHead& head = request.head;
-    summary_.requestLine = head.method + " " + head.target + " HTTP/" +
-                           std::to_string(head.versionMajor) + "." +
-                           std::to_string(head.versionMinor);
-  }
+  if (request.end == RequestEnd::Complete) summary_.requestLine = RequestLineOf(request.head);
   const Route route = RouteRequest(request.end, request.head, options_.http);
   const std::string fields = CommonFields(options_.http);
   switch (route.answer) {
