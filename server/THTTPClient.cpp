@@ -110,6 +110,7 @@ void THTTPClient::Execute() {
   if (options_.http.ReadsRequest()) {
     ServeRequest();
   } else {
+    summary_.answer = ConnectionAnswer::Stream;
     ServeStream(std::string(ResponseHead()), PartStamps::Off);
   }
 }

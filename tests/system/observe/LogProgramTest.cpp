@@ -18,6 +18,7 @@
 #include "tests/system/http/PasswordFile.h"
 #include "tests/system/interop/TempDirectory.h"
 #include "tests/system/observe/LogLineFields.h"
+#include "tests/system/observe/MetricsScrape.h"
 #include "tests/system/observe/ObservedProgram.h"
 
 namespace zv::test {
@@ -202,6 +203,52 @@ TEST_P(ProgramLog, NoPasswordReachesTheLog) {
     for (const std::string& leak : LeakForms()) {
       EXPECT_EQ(line.find(leak), std::string::npos) << line;
     }
+  }
+}
+
+// Without the HTTP options the request is never read: the line has no request line, and the
+// answer is the stream. Without --log, the same connection writes nothing at all.
+TEST(ProgramLogWithoutHttpOptions, StreamIsLoggedWithoutARequestAndNothingWithoutTheOption) {
+  for (const bool logged : {true, false}) {
+    // Without the log, the metrics tell when the connection has ended.
+    ObservedProgram program(
+        ZV_PROGRAM,
+        logged ? std::vector<std::string>{"--log", "text"}
+               : std::vector<std::string>{"--metrics-port", "0"},
+        logged ? ObservedProgram::MetricsLine::Absent : ObservedProgram::MetricsLine::Expected);
+    ASSERT_NE(program.Port(), 0);
+    LoopbackClient client(program.Port());
+    std::string head;
+    ASSERT_TRUE(ReadResponseHead(client, head));
+    StreamPart part;
+    ASSERT_TRUE(ReadPart(client, part));
+    const std::string port = std::to_string(LocalPort(client.Socket()).value);
+    client.Reset();
+    if (!logged) {
+      const auto ended = WaitForScrape(
+          program.MetricsPort(),
+          [](const Scrape& scrape) {
+            return scrape.Value("zembroview_connections_open") == 0 &&
+                   scrape.Value("zembroview_connections_total") == 1;
+          },
+          kLineTimeout);
+      ASSERT_TRUE(ended);
+      EXPECT_EQ(program.ErrorLines(), std::vector<std::string>{});
+      continue;
+    }
+    const auto lines = program.WaitForErrorLines(
+        1,
+        [&](const std::string& line) {
+          return line.find(" port=" + port + " ") != std::string::npos;
+        },
+        kLineTimeout);
+    ASSERT_EQ(lines.size(), 1U);
+    const auto fields = LogLineFields(lines.front(), LogFormat::Text);
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(fields->at("request"), "");
+    EXPECT_EQ(fields->at("answer"), "stream");
+    EXPECT_EQ(fields->at("end"), "reset");
+    EXPECT_GE(std::stoll(fields->at("frames")), 1);
   }
 }
 
