@@ -166,6 +166,15 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"--cors", "http://a\r\nSet-Cookie: x"}, "is not an origin"},
         Refused{{"--cors", "**"}, "--cors: '**' is not an origin"},
         Refused{{"--auth-file"}, "option '--auth-file' needs a value"},
+        Refused{{"--log"}, "option '--log' needs a value"},
+        Refused{{"--log", "xml"}, "--log: 'xml' is not a log format (text or json)"},
+        Refused{{"--log", "JSON"}, "--log: 'JSON' is not a log format"},
+        Refused{{"--log", "text\n"}, "--log: 'text\\x0a' is not a log format"},
+        Refused{{"--metrics-port"}, "option '--metrics-port' needs a value"},
+        Refused{{"--metrics-port", "65536"}, "--metrics-port: '65536' is not a port number"},
+        Refused{{"--metrics-listen", "localhost", "--metrics-port", "9"},
+                "--metrics-listen: 'localhost' is not an IPv4 or IPv6 address"},
+        Refused{{"--metrics-listen", "::1"}, "option '--metrics-listen' needs '--metrics-port'"},
         // A later good option does not excuse an earlier bad one.
         Refused{{"--port", "x", "--port", "1"}, "--port: 'x' is not a port number"}));
 
@@ -186,7 +195,9 @@ TEST(CommandLine, HttpOptions) {
       {{"--cors=http://localhost:8000"}, "", "http://localhost:8000", PartStamps::Off},
       {{"--cors", "https://[::1]:443"}, "", "https://[::1]:443", PartStamps::Off},
       {{"--timestamps"}, "", "", PartStamps::On},
-      {{"--timestamps", "--snapshot", "/s", "--cors", "null://x"}, "/s", "null://x",
+      {{"--timestamps", "--snapshot", "/s", "--cors", "null://x"},
+       "/s",
+       "null://x",
        PartStamps::On},
   };
   for (const HttpAccepted& c : cases) {
@@ -199,6 +210,39 @@ TEST(CommandLine, HttpOptions) {
     EXPECT_EQ(http.stamps, c.stamps);
     EXPECT_EQ(http.credentials, nullptr);
     EXPECT_EQ(http.ReadsRequest(), !c.arguments.empty());
+  }
+}
+
+// The log and the metrics are off by default; each option turns its part on, and the metrics
+// stay on loopback unless told otherwise.
+TEST(CommandLine, LogAndMetricsOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<LogFormat> log;
+    std::optional<std::uint16_t> metricsPort;
+    std::string metricsAddress;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt, std::nullopt, "127.0.0.1"},
+      {{"--log", "text"}, LogFormat::Text, std::nullopt, "127.0.0.1"},
+      {{"--log=json"}, LogFormat::Json, std::nullopt, "127.0.0.1"},
+      {{"--log", "text", "--log", "json"}, LogFormat::Json, std::nullopt, "127.0.0.1"},
+      {{"--metrics-port", "0"}, std::nullopt, 0, "127.0.0.1"},
+      {{"--metrics-port=9100", "--metrics-listen", "::"}, std::nullopt, 9100, "::"},
+      {{"--metrics-listen", "10.0.0.2", "--metrics-port", "9", "--log", "json"},
+       LogFormat::Json,
+       9,
+       "10.0.0.2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Joined(c.arguments));
+    const CommandLineResult result = ParseCommandLine(kName, c.arguments);
+    ASSERT_TRUE(result.settings.has_value()) << result.err;
+    EXPECT_EQ(result.settings->log, c.log);
+    EXPECT_EQ(result.settings->metricsPort, c.metricsPort);
+    EXPECT_EQ(result.settings->metricsAddress.ToString(), c.metricsAddress);
+    // The log and the metrics read no request: the stream's port goes on never reading one.
+    EXPECT_FALSE(result.settings->stream.http.ReadsRequest());
   }
 }
 
@@ -240,7 +284,8 @@ TEST(CommandLine, HelpGoesToStandardOutputWithEveryOptionAndStatusZero) {
     EXPECT_TRUE(result.out.starts_with("Usage: zembroview [OPTIONS]\n")) << result.out;
     for (const char* option :
          {"--help", "--version", "--port N", "--listen ADDR", "--fps R", "--headless",
-          "--snapshot PATH", "--auth-file FILE", "--cors ORIGIN", "--timestamps"}) {
+          "--snapshot PATH", "--auth-file FILE", "--cors ORIGIN", "--timestamps", "--log FORMAT",
+          "--metrics-port N", "--metrics-listen ADDR"}) {
       EXPECT_NE(result.out.find(option), std::string::npos) << "no " << option;
     }
     // Every line fits a terminal of 80 columns.
