@@ -126,6 +126,8 @@ int RunApplication(int argc, char** argv) {
   // One observer of the server's events for the whole program, when a log or the metrics are
   // asked for; without them the server's events go nowhere.
   std::shared_ptr<Metrics> metrics;
+  // The password checks waiting are counted by the credentials' check once it queues them; until
+  // then the gauge reads 0 (Metrics' default).
   if (settings.metricsPort) metrics = std::make_shared<Metrics>(ZV_VERSION);
   std::unique_ptr<EventLog> log;
   if (settings.log) {
