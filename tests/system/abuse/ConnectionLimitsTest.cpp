@@ -134,20 +134,21 @@ std::unique_ptr<Client> Open(const char* source, std::uint16_t port, bool readsR
   return client;
 }
 
-// Makes `client` leave, and waits until the program has closed its connection.
-bool LeaveAndWaitForTheClose(std::unique_ptr<Client>& client, pid_t pid) {
-  const std::size_t before = OpenDescriptorsOf(pid);
+// Makes `client` leave, and waits until its worker's thread has ended, which gives its place
+// back.
+bool LeaveAndWaitForTheWorkerToEnd(std::unique_ptr<Client>& client, pid_t pid) {
+  const std::size_t before = ThreadIdsOf(pid).size();
   client->Leave();
   client.reset();
-  return WaitUntil([&] { return OpenDescriptorsOf(pid) < before; });
+  return WaitUntil([&] { return ThreadIdsOf(pid).size() < before; });
 }
 
 // Tries new clients until one is served, each refused one closed; false if none is within
-// kIoTimeout or 200 attempts. The worker gives its place back a moment after it closed its
-// connection, so the first attempts may still be refused.
+// kIoTimeout or 1000 attempts. The place is given back as the worker's thread ends, so an
+// attempt made at that moment may still be refused.
 bool ANewClientIsServed(const char* source, std::uint16_t port, bool readsRequests) {
   const auto deadline = std::chrono::steady_clock::now() + kIoTimeout;
-  for (int attempt = 0; attempt < 200 && std::chrono::steady_clock::now() < deadline; ++attempt) {
+  for (int attempt = 0; attempt < 1000 && std::chrono::steady_clock::now() < deadline; ++attempt) {
     auto client = Open(source, port, readsRequests);
     if (client->Connected() && client->Served()) return true;
   }
@@ -190,7 +191,7 @@ TEST(ConnectionLimits, TheClientOverMaxClientsIsRefusedAtOnceAndTheNextServedAft
     EXPECT_EQ(over.Read(4096, closed), c.refusal);
     EXPECT_TRUE(closed);
 
-    EXPECT_TRUE(LeaveAndWaitForTheClose(served.front(), program.Pid()));
+    EXPECT_TRUE(LeaveAndWaitForTheWorkerToEnd(served.front(), program.Pid()));
     EXPECT_TRUE(ANewClientIsServed("127.0.0.1", program.Port(), c.readsRequests));
 
     EXPECT_TRUE(program.Running());
@@ -222,7 +223,7 @@ TEST(ConnectionLimits, PerAddressLimitRefusesTheThirdFromOneAddressWhileAnotherI
     clients.push_back(Open("127.0.0.2", program.Port(), false));
     EXPECT_TRUE(clients.back()->Served()) << "client " << i << " from 127.0.0.2";
   }
-  EXPECT_TRUE(LeaveAndWaitForTheClose(clients.front(), program.Pid()));
+  EXPECT_TRUE(LeaveAndWaitForTheWorkerToEnd(clients.front(), program.Pid()));
   EXPECT_TRUE(ANewClientIsServed("127.0.0.1", program.Port(), false));
   ASSERT_TRUE(program.Stop().has_value());
   const std::string errors = program.Errors();
