@@ -79,7 +79,13 @@ int RunApplication(int argc, char** argv) {
     std::fputs(parsed.err.c_str(), stderr);
     return parsed.exitStatus;
   }
-  const ProgramSettings& settings = *parsed.settings;
+  ProgramSettings settings = *parsed.settings;
+  // The listener's lines name the program as it was started, as every other line does.
+  settings.stream.notice = [program](const std::string& line) {
+    const std::string whole = program + ": " + line + "\n";
+    std::fputs(whole.c_str(), stderr);
+    std::fflush(stderr);
+  };
 
   if (settings.window == WindowChoice::WhereThereIsADisplay) {
     const DesktopOpening desktop = OpenDesktopSession(argv0, ApplicationTitle(ProgramPath(argv0)));

@@ -91,4 +91,22 @@ inline constexpr std::string_view kBindStepName = "bind error";
 inline constexpr std::string_view kListenStepName = "listen error";
 inline constexpr std::string_view kAcceptStepName = "accept error";
 
+// Connection limits and running out of descriptors or threads.
+// A client refused for being over a connection limit is told to try again after this: long
+// enough for a stream to end and free its place, short enough that a camera viewer retrying
+// does not look broken.
+inline constexpr std::chrono::seconds kBusyRetryAfter{5};
+// The largest --max-clients and --max-clients-per-address: far beyond what threads and
+// descriptors allow on any machine, so that a typing slip is refused rather than taken.
+inline constexpr std::size_t kMaxClientsLimit = 1'000'000;
+// At most this many refused connections linger at once (their replies sent, their unread
+// bytes drained before the close); beyond it, one is closed at once. It bounds what a flood of
+// refused clients can cost the listener.
+inline constexpr std::size_t kRefusalLingerMaxSockets = 64;
+// At most one line on standard error per reason of refusal in this time, telling how many were
+// refused since the last line: a flood must not flood the log too.
+inline constexpr std::chrono::seconds kRefusalNoticeInterval{10};
+// At most one line a minute while the process stays out of descriptors or threads.
+inline constexpr std::chrono::seconds kShortageNoticeInterval{60};
+
 }  // namespace zv
