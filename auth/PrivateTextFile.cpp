@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "auth/ReadOnlyFile.h"
 
@@ -34,6 +35,61 @@ std::string_view AccessOfOthers(mode_t others) {
   return "executable";
 }
 
+// How one entry's permissions open the file, the worst first.
+std::string_view AccessOf(unsigned permissions) {
+  if ((permissions & 04) != 0) return "readable";
+  if ((permissions & 02) != 0) return "writable";
+  return "executable";
+}
+
+// A file with an access list (setfacl) beyond its mode is private when others and every group
+// can do nothing with it, and the users it names can only read it: that is how an administrator
+// lets a service user read a file it does not own (systemd's LoadCredential= copies are such
+// files too). A group is refused because it may hold any number of users, now or later. What a
+// named user or group, or the owning group, is granted is capped by the mask. With a list, the
+// mode's group bits show the mask rather than the owning group, so the mode alone would refuse
+// every such file, and its advice (chmod 600, which clears the mask) would take the service
+// user's reading away; the advice here names the one change that takes away only what is too
+// much.
+Status CheckAccessList(const std::string& path, const FileFacts& facts) {
+  const std::vector<AccessEntry>& list = facts.accessList;
+  unsigned mask = 07;
+  for (const AccessEntry& entry : list)
+    if (entry.tag == AccessTag::Mask) mask = entry.permissions;
+  for (const AccessEntry& entry : list) {
+    if (entry.tag == AccessTag::Other && entry.permissions != 0) {
+      return Problem{path + " is " + std::string(AccessOf(entry.permissions)) +
+                     " by other users (mode " + OctalMode(facts.permissions) +
+                     "); make it private to them with: chmod o= " + path};
+    }
+  }
+  for (const AccessEntry& entry : list) {
+    const unsigned granted = entry.permissions & mask;
+    if (entry.tag == AccessTag::OwningGroup && granted != 0) {
+      return Problem{path + " is " + std::string(AccessOf(granted)) +
+                     " by its group through its access list; take that away with: setfacl -m "
+                     "g::- " +
+                     path};
+    }
+    if (entry.tag == AccessTag::Group && granted != 0) {
+      const std::string group = std::to_string(entry.id);
+      return Problem{path + " is " + std::string(AccessOf(granted)) + " by group " + group +
+                     " through its access list; take that away with: setfacl -x g:" + group + " " +
+                     path};
+    }
+  }
+  for (const AccessEntry& entry : list) {
+    const unsigned beyondReading = entry.permissions & mask & ~04u;
+    if (entry.tag == AccessTag::User && beyondReading != 0) {
+      const std::string user = std::to_string(entry.id);
+      return Problem{path + " is " + std::string(AccessOf(beyondReading)) + " by user " + user +
+                     " through its access list; let that user only read it with: setfacl -m u:" +
+                     user + ":r " + path};
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<std::string> ReadPrivateTextFile(const std::string& path, std::size_t maxBytes) {
@@ -49,7 +105,11 @@ Result<std::string> ReadPrivateTextFile(const std::string& path, std::size_t max
     return Problem{path + " is not a regular file"};
   }
   const mode_t others = facts.value.permissions & (S_IRWXG | S_IRWXO);
-  if (others != 0) {
+  if (!facts.value.accessList.empty()) {
+    if (const Status listed = CheckAccessList(path, facts.value); !listed.ok()) {
+      return Problem{std::string(listed.problem())};
+    }
+  } else if (others != 0) {
     return Problem{path + " is " + std::string(AccessOfOthers(others)) + " by other users (mode " +
                    OctalMode(facts.value.permissions) + "); make it private with: chmod 600 " +
                    path};
