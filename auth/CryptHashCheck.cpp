@@ -44,7 +44,7 @@ Status CryptHashCheck::Check(const std::string& field, std::vector<std::string>&
     timedCosts_.emplace(setting.CostKey());
     checkedMethods_.emplace(setting.Method());
     if (took > slowCheck_) {
-      warnings.push_back("a check of this hash (" + setting.Name() + ") takes " +
+      warnings.push_back("a check of this " + setting.Name() + " hash takes " +
                          std::to_string(took.count()) +
                          " ms, which every request with credentials waits; make it with a lower "
                          "cost, as htpasswd -B and openssl passwd -6 do by default");
