@@ -214,10 +214,11 @@ TEST(HashMethodsTest, AtTheRealThresholdAClearlySlowCheckIsReported) {
 TEST(HashMethodsTest, ARefusedCostIsNeverHashed) {
   // 20,000,000 rounds of SHA-512-crypt take several seconds, and bcrypt of cost 31 days: the
   // refusal comes from reading the setting alone, long before either could finish.
-  const std::string hash = MakeHash(HashTool::MkpasswdSha512, "secret", 5000);
-  ASSERT_FALSE(hash.empty()) << "the tool failed";
+  const std::string hash = MakeHash(HashTool::MkpasswdSha512, "secret", 6000);
+  ASSERT_TRUE(hash.starts_with("$6$rounds=6000$")) << "the tool failed";
+  // What follows its rounds: "$salt$hash".
   const std::string tail = hash.substr(hash.find('$', 3));
-  const std::string text = "alice:$6$rounds=20000000" + tail.substr(tail.find('$', 1)) +
+  const std::string text = "alice:$6$rounds=20000000" + tail +
                            "\nbob:$2b$31$k6eeycB2vsvzPopL5dgJdeOkvKOm8dNeZDZLjYJLr5Vnhq2ZpwWDO\n";
   const auto start = std::chrono::steady_clock::now();
   const Result<CredentialFile> file = CredentialFile::Parse(text, "users.txt");
