@@ -1,6 +1,6 @@
 #include "auth/HashSetting.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
