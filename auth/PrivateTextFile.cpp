@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -42,6 +43,22 @@ std::string_view AccessOf(unsigned permissions) {
   return "executable";
 }
 
+// The first entry of `list` with tag `tag` that is granted anything of `permissions` after the
+// mask, with only what it is granted of them; nothing when none is.
+std::optional<AccessEntry> FirstGranting(const std::vector<AccessEntry>& list, AccessTag tag,
+                                         unsigned permissions) {
+  unsigned mask = 07;
+  for (const AccessEntry& entry : list)
+    if (entry.tag == AccessTag::Mask) mask = entry.permissions;
+  // Others are not under the mask.
+  if (tag == AccessTag::Other) mask = 07;
+  for (AccessEntry entry : list) {
+    entry.permissions &= mask & permissions;
+    if (entry.tag == tag && entry.permissions != 0) return entry;
+  }
+  return std::nullopt;
+}
+
 // A file with an access list (setfacl) beyond its mode is private when others and every group
 // can do nothing with it, and the users it names can only read it: that is how an administrator
 // lets a service user read a file it does not own (systemd's LoadCredential= copies are such
@@ -53,39 +70,27 @@ std::string_view AccessOf(unsigned permissions) {
 // much.
 Status CheckAccessList(const std::string& path, const FileFacts& facts) {
   const std::vector<AccessEntry>& list = facts.accessList;
-  unsigned mask = 07;
-  for (const AccessEntry& entry : list)
-    if (entry.tag == AccessTag::Mask) mask = entry.permissions;
-  for (const AccessEntry& entry : list) {
-    if (entry.tag == AccessTag::Other && entry.permissions != 0) {
-      return Problem{path + " is " + std::string(AccessOf(entry.permissions)) +
-                     " by other users (mode " + OctalMode(facts.permissions) +
-                     "); make it private to them with: chmod o= " + path};
-    }
+  if (const std::optional<AccessEntry> other = FirstGranting(list, AccessTag::Other, 07)) {
+    return Problem{path + " is " + std::string(AccessOf(other->permissions)) +
+                   " by other users (mode " + OctalMode(facts.permissions) +
+                   "); make it private to them with: chmod o= " + path};
   }
-  for (const AccessEntry& entry : list) {
-    const unsigned granted = entry.permissions & mask;
-    if (entry.tag == AccessTag::OwningGroup && granted != 0) {
-      return Problem{path + " is " + std::string(AccessOf(granted)) +
-                     " by its group through its access list; take that away with: setfacl -m "
-                     "g::- " +
-                     path};
-    }
-    if (entry.tag == AccessTag::Group && granted != 0) {
-      const std::string group = std::to_string(entry.id);
-      return Problem{path + " is " + std::string(AccessOf(granted)) + " by group " + group +
-                     " through its access list; take that away with: setfacl -x g:" + group + " " +
-                     path};
-    }
+  if (const std::optional<AccessEntry> group = FirstGranting(list, AccessTag::OwningGroup, 07)) {
+    return Problem{path + " is " + std::string(AccessOf(group->permissions)) +
+                   " by its group through its access list; take that away with: setfacl -m g::- " +
+                   path};
   }
-  for (const AccessEntry& entry : list) {
-    const unsigned beyondReading = entry.permissions & mask & ~04u;
-    if (entry.tag == AccessTag::User && beyondReading != 0) {
-      const std::string user = std::to_string(entry.id);
-      return Problem{path + " is " + std::string(AccessOf(beyondReading)) + " by user " + user +
-                     " through its access list; let that user only read it with: setfacl -m u:" +
-                     user + ":r " + path};
-    }
+  if (const std::optional<AccessEntry> group = FirstGranting(list, AccessTag::Group, 07)) {
+    const std::string id = std::to_string(group->id);
+    return Problem{path + " is " + std::string(AccessOf(group->permissions)) + " by group " + id +
+                   " through its access list; take that away with: setfacl -x g:" + id + " " +
+                   path};
+  }
+  if (const std::optional<AccessEntry> user = FirstGranting(list, AccessTag::User, 03)) {
+    const std::string id = std::to_string(user->id);
+    return Problem{path + " is " + std::string(AccessOf(user->permissions)) + " by user " + id +
+                   " through its access list; let that user only read it with: setfacl -m u:" + id +
+                   ":r " + path};
   }
   return {};
 }
