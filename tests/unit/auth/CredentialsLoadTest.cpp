@@ -211,7 +211,10 @@ TEST_F(CredentialsLoadTest, AFileNamedUsersMayOnlyReadIsPrivateEnough) {
       continue;
     }
     EXPECT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.problem(), path + c.expected + path);
+    std::string expected = path;
+    expected += c.expected;
+    expected += path;
+    EXPECT_EQ(loaded.problem(), expected);
 
     // The advice mends the file, and takes nothing from the users the list lets read it.
     std::vector<std::string> mend = c.mend;
