@@ -308,6 +308,13 @@ CommandLineResult ParseCommandLine(std::string_view programName,
   }
   CommandLineResult result;
   result.settings = settings;
+  // The program goes on after a warning, so it is told now rather than kept for the caller,
+  // which prints `err` only when the program ends.
+  if (http.credentials) {
+    for (const std::string& warning : http.credentials->Warnings())
+      std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(programName.size()), programName.data(),
+                   warning.c_str());
+  }
   return result;
 }
 
