@@ -61,10 +61,10 @@ start() {
     --auth-file "$1" --snapshot /s.jpg >"$work/out" 2>"$work/err" </dev/null &
   server=$!
   for _ in $(seq 1 $((limit_seconds * 10))); do
-    if grep -q '^http://' "$work/out" || ! kill -0 "$server" 2>/dev/null; then break; fi
+    if grep -q 'http://' "$work/out" || ! kill -0 "$server" 2>/dev/null; then break; fi
     sleep 0.1
   done
-  grep -m1 '^http://' "$work/out" || true
+  grep -o -m1 'http://[^ ]*' "$work/out" || true
 }
 
 address=$(start "$credentials/users")

@@ -52,10 +52,10 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$program" --headless $options --port 0 --list
   >"$work/out" 2>"$work/err" </dev/null &
 server=$!
 for _ in $(seq 1 $((limit_seconds * 10))); do
-  if grep -q '^http://' "$work/out" || ! kill -0 "$server" 2>/dev/null; then break; fi
+  if grep -q 'http://' "$work/out" || ! kill -0 "$server" 2>/dev/null; then break; fi
   sleep 0.1
 done
-if ! grep -q '^http://127\.0\.0\.1:[0-9]' "$work/out"; then
+if ! grep -q 'http://127\.0\.0\.1:[0-9]' "$work/out"; then
   fail "the program does not start with '$options': $(cat "$work/err")"
 fi
 
