@@ -136,6 +136,12 @@ int RunApplication(int argc, char** argv) {
   if (log || metrics) {
     settings.stream.events = std::make_shared<ServerObserver>(std::move(log), metrics);
   }
+  // The listener's lines name the program as it was started, as every other line does.
+  settings.stream.notice = [program](const std::string& line) {
+    const std::string whole = program + ": " + line + "\n";
+    std::fputs(whole.c_str(), stderr);
+    std::fflush(stderr);
+  };
 
   if (settings.window == WindowChoice::WhereThereIsADisplay) {
     const DesktopOpening desktop = OpenDesktopSession(argv0, ApplicationTitle(ProgramPath(argv0)));

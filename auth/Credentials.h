@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/Error.h"
 
@@ -27,6 +28,10 @@ class Credentials {
   // Safe to call from many threads at once on one object.
   bool Accept(std::string_view authorization) const;
 
+  // What the file's check found worth telling but not refusing, one line each naming the file
+  // and line (see CredentialFile::Warnings), for the caller to print.
+  [[nodiscard]] const std::vector<std::string>& Warnings() const { return warnings_; }
+
  private:
   Credentials() = default;
 
@@ -34,6 +39,7 @@ class Credentials {
   // A hash of the first user's method, cost and salt, of a phrase no client is told: unknown
   // users are checked against it, then refused.
   std::string decoyHash_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace zv

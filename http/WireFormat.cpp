@@ -26,6 +26,8 @@ std::string_view ReasonPhrase(HttpStatus status) {
       return "Request Timeout";
     case HttpStatus::HeaderFieldsTooLarge:
       return "Request Header Fields Too Large";
+    case HttpStatus::ServiceUnavailable:
+      return "Service Unavailable";
     case HttpStatus::VersionNotSupported:
       return "HTTP Version Not Supported";
   }
@@ -117,6 +119,9 @@ std::string StatusResponse(HttpStatus status, const HttpFeatures& features, Body
     case HttpStatus::MethodNotAllowed:
       response += "Allow: " + std::string(kAllowedMethods) + "\r\n";
       break;
+    case HttpStatus::ServiceUnavailable:
+      response += "Retry-After: " + std::to_string(kBusyRetryAfter.count()) + "\r\n";
+      break;
     default:
       break;
   }
@@ -129,6 +134,10 @@ std::string StatusResponse(HttpStatus status, const HttpFeatures& features, Body
       response += "Access-Control-Max-Age: 600\r\n";
     }
     response += "Connection: close\r\n\r\n";
+    return response;
+  }
+  if (status == HttpStatus::ServiceUnavailable) {
+    response += "Content-Length: 0\r\nConnection: close\r\n\r\n";
     return response;
   }
   const std::string text = code + " " + std::string(reason) + "\n";

@@ -46,7 +46,9 @@ std::string SnapshotHead(std::size_t jpegLength, std::string_view extraFields);
 enum class Body { Sent, Omitted };
 
 // The responses that end a connection without a picture. Each is complete: status line,
-// fields, and a short text body where the status allows one.
+// fields, and a short text body where the status allows one. 503, for a client over a
+// connection limit, is sent before its request is read, so it has no body (whether the request
+// was HEAD is not known) and says when to try again (Retry-After).
 enum class HttpStatus {
   NoContent = 204,
   BadRequest = 400,
@@ -54,6 +56,7 @@ enum class HttpStatus {
   MethodNotAllowed = 405,
   RequestTimeout = 408,
   HeaderFieldsTooLarge = 431,
+  ServiceUnavailable = 503,
   VersionNotSupported = 505,
 };
 std::string StatusResponse(HttpStatus status, const HttpFeatures& features, Body body = Body::Sent);

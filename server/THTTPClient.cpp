@@ -17,10 +17,12 @@
 
 namespace zv {
 
-THTTPClient::THTTPClient(UiThread& ui, FileDescriptor connection, StreamOptions options)
+THTTPClient::THTTPClient(UiThread& ui, FileDescriptor connection, StreamOptions options,
+                         ConnectionSlot slot)
     : TThreadSocket(ui, std::move(connection)),
       options_(std::move(options)),
-      accepted_(std::chrono::steady_clock::now()) {}
+      accepted_(std::chrono::steady_clock::now()),
+      slot_(std::move(slot)) {}
 
 void THTTPClient::Lost(int error) {
   lostError_ = error;

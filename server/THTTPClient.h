@@ -13,6 +13,7 @@
 #include "core/TMemoryStream.h"
 #include "encoder/CardEncoder.h"
 #include "http/RequestRoute.h"
+#include "server/ConnectionSlot.h"
 #include "server/StreamOptions.h"
 #include "server/TThreadSocket.h"
 
@@ -20,7 +21,10 @@ namespace zv {
 
 class THTTPClient : public TThreadSocket {
  public:
-  THTTPClient(UiThread& ui, FileDescriptor connection, StreamOptions options = {});
+  // `slot` is the connection's place in the listener's count, given back when the worker is
+  // destroyed, however it ends.
+  THTTPClient(UiThread& ui, FileDescriptor connection, StreamOptions options = {},
+              ConnectionSlot slot = {});
 
  protected:
   void Execute() override;
@@ -82,6 +86,9 @@ class THTTPClient : public TThreadSocket {
   std::int64_t bytesReported_ = 0;
   // The error of the call that failed, 0 while none has.
   int lostError_ = 0;
+  // Given back when the worker is destroyed, after its body has ended and closed the
+  // connection, so that a new client is admitted only once the old one's descriptor is free.
+  ConnectionSlot slot_;
 };
 
 }  // namespace zv
