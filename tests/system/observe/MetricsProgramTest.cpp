@@ -109,5 +109,44 @@ TEST(ProgramMetrics, ASilentClientDoesNotHoldTheScrapes) {
               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
+// A client over a limit is refused: the refusal is counted under its reason, and the log has a
+// line for it with that reason.
+TEST(ProgramMetrics, RefusalsAreCountedByReasonAndLogged) {
+  struct Case {
+    const char* option;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"--max-clients", "max_clients"},
+                        Case{"--max-clients-per-address", "max_clients_per_address"}}) {
+    SCOPED_TRACE(c.option);
+    ObservedProgram program(ZV_PROGRAM, {c.option, "1", "--metrics-port", "0", "--log", "json"},
+                            ObservedProgram::MetricsLine::Expected);
+    ASSERT_NE(program.MetricsPort(), 0);
+    // The one client the limit lets in, kept streaming while the next one is refused.
+    LoopbackClient served(program.Port());
+    std::string head;
+    ASSERT_TRUE(ReadResponseHead(served, head));
+    LoopbackClient refused(program.Port());
+    ASSERT_TRUE(refused.Connected());
+    EXPECT_TRUE(refused.ReadUntilClosed());
+
+    const std::string sample =
+        std::string("zembroview_refusals_total{reason=\"") + c.reason + "\"}";
+    const std::optional<Scrape> scrape = WaitForScrape(
+        program.MetricsPort(), [&](const Scrape& values) { return values.Value(sample) == 1; },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(scrape) << "the refusal was never counted";
+    EXPECT_EQ(scrape->Value("zembroview_connections_total"), 1);
+    const auto lines = program.WaitForErrorLines(
+        1,
+        [&](const std::string& line) {
+          return line.find("\"event\":\"refused\"") != std::string::npos &&
+                 line.find(std::string("\"reason\":\"") + c.reason + "\"") != std::string::npos;
+        },
+        std::chrono::seconds(20));
+    EXPECT_EQ(lines.size(), 1U);
+  }
+}
+
 }  // namespace
 }  // namespace zv::test

@@ -324,11 +324,10 @@ TEST(CommandLine, HelpGoesToStandardOutputWithEveryOptionAndStatusZero) {
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(result.out.starts_with("Usage: zembroview [OPTIONS]\n")) << result.out;
-    for (const char* option :
-         {"--help", "--version", "--port N", "--listen ADDR", "--fps R", "--headless",
-          "--snapshot PATH", "--auth-file FILE", "--cors ORIGIN", "--timestamps",
-          "--max-clients N", "--max-clients-per-address N", "--log FORMAT", "--metrics-port N",
-          "--metrics-listen ADDR"}) {
+    for (const char* option : {"--help", "--version", "--port N", "--listen ADDR", "--fps R",
+                               "--headless", "--snapshot PATH", "--auth-file FILE", "--cors ORIGIN",
+                               "--timestamps", "--max-clients N", "--max-clients-per-address N",
+                               "--log FORMAT", "--metrics-port N", "--metrics-listen ADDR"}) {
       EXPECT_NE(result.out.find(option), std::string::npos) << "no " << option;
     }
     // Every line fits a terminal of 80 columns.
