@@ -11,9 +11,11 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/FileDescriptor.h"
 #include "net/IpAddress.h"
@@ -84,6 +86,23 @@ class FarClient {
   FileDescriptor socket_;
 };
 
+// How the connections ended, as the server's events were told.
+class EndRecorder : public ServerEvents {
+ public:
+  void ConnectionEnded(const ConnectionSummary& summary) override {
+    const std::lock_guard lock(mutex_);
+    ends_.push_back(summary.end);
+  }
+  std::vector<ConnectionEnd> Ends() {
+    const std::lock_guard lock(mutex_);
+    return ends_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<ConnectionEnd> ends_;
+};
+
 class DeadPeerTest : public ::testing::Test {
  protected:
   void SetUp() override { Start(std::nullopt); }
@@ -100,6 +119,7 @@ class DeadPeerTest : public ::testing::Test {
     StreamOptions options;
     options.peer = kShortTimeouts;
     options.framesPerSecond = framesPerSecond;
+    options.events = events_;
     // The listener is started on the server side, so that it listens there.
     ASSERT_TRUE(wire_->RunInside(Side::Server, [&] {
       server_ = std::make_unique<THTTPServer>(
@@ -142,6 +162,7 @@ class DeadPeerTest : public ::testing::Test {
   }
 
   std::unique_ptr<NetworkNamespaces> wire_;
+  std::shared_ptr<EndRecorder> events_ = std::make_shared<EndRecorder>();
   RecordingUi ui_;
   std::unique_ptr<THTTPServer> server_;
   std::uint16_t port_ = 0;
@@ -167,6 +188,8 @@ TEST_F(DeadPeerTest, AClientThatVanishesMidStreamHasItsWorkerEndedAfterTheSilenc
   EXPECT_GE(*ended, kSilence - std::chrono::milliseconds(500));
   EXPECT_LE(*ended, kSilence + kNoticeMargin);
   EXPECT_TRUE(ui_.Messages().empty()) << "a vanished peer is no error to report";
+  // The log and the metrics are told that the peer vanished, not that it closed or reset.
+  EXPECT_EQ(events_->Ends(), std::vector<ConnectionEnd>{ConnectionEnd::Vanished});
 }
 
 // A live client that stops reading keeps its connection however long it waits, well past the
@@ -204,6 +227,7 @@ TEST_F(DeadPeerTest, AStalledClientThatThenVanishesHasItsWorkerEnded) {
   // so there is no lower bound here.
   std::printf("worker ended %.1f s after its stalled client vanished\n",
               static_cast<double>(ended->count()) / 1000);
+  EXPECT_EQ(events_->Ends(), std::vector<ConnectionEnd>{ConnectionEnd::Vanished});
 }
 
 // A paced stream sends little and waits between frames; a client that vanishes there is given
@@ -227,6 +251,7 @@ TEST_F(PacedDeadPeerTest, AClientThatVanishesFromAPacedStreamHasItsWorkerEnded) 
               static_cast<double>(ended->count()) / 1000);
   EXPECT_GE(*ended, kSilence - std::chrono::milliseconds(500));
   EXPECT_LE(*ended, kSilence + kNoticeMargin);
+  EXPECT_EQ(events_->Ends(), std::vector<ConnectionEnd>{ConnectionEnd::Vanished});
 }
 
 }  // namespace
