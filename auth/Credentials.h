@@ -2,6 +2,7 @@
 // header value against them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,6 +27,9 @@ class Credentials {
   // the file as for one that is, so that the time taken does not tell which users exist.
   // Safe to call from many threads at once on one object.
   bool Accept(std::string_view authorization) const;
+
+  // How many users the file named.
+  [[nodiscard]] std::size_t UserCount() const { return hashOfUser_.size(); }
 
  private:
   Credentials() = default;

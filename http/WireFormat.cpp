@@ -26,6 +26,8 @@ std::string_view ReasonPhrase(HttpStatus status) {
       return "Request Timeout";
     case HttpStatus::HeaderFieldsTooLarge:
       return "Request Header Fields Too Large";
+    case HttpStatus::ServiceUnavailable:
+      return "Service Unavailable";
     case HttpStatus::VersionNotSupported:
       return "HTTP Version Not Supported";
   }
@@ -87,7 +89,7 @@ std::string CommonFields(const HttpFeatures& features) {
   if (features.corsOrigin.empty()) return {};
   std::string fields = "Access-Control-Allow-Origin: " + features.corsOrigin + "\r\n";
   // A page of a named origin may then send its credentials along; "*" never allows that.
-  if (features.credentials && features.corsOrigin != "*") {
+  if (features.logins && features.corsOrigin != "*") {
     fields += "Access-Control-Allow-Credentials: true\r\n";
   }
   return fields;
@@ -116,6 +118,9 @@ std::string StatusResponse(HttpStatus status, const HttpFeatures& features, Body
     case HttpStatus::NoContent:
     case HttpStatus::MethodNotAllowed:
       response += "Allow: " + std::string(kAllowedMethods) + "\r\n";
+      break;
+    case HttpStatus::ServiceUnavailable:
+      response += "Retry-After: " + std::to_string(kBusyRetryAfter.count()) + "\r\n";
       break;
     default:
       break;

@@ -54,6 +54,7 @@ enum class HttpStatus {
   MethodNotAllowed = 405,
   RequestTimeout = 408,
   HeaderFieldsTooLarge = 431,
+  ServiceUnavailable = 503,
   VersionNotSupported = 505,
 };
 std::string StatusResponse(HttpStatus status, const HttpFeatures& features, Body body = Body::Sent);

@@ -85,7 +85,14 @@ void THTTPClient::Execute() {
 
 void THTTPClient::ServeRequest() {
   const RequestRead request = ReadRequestHead(FSocket, options_.http.requestTimeLimit);
-  const Route route = RouteRequest(request.end, request.head, options_.http);
+  // The peer's address counts only for the password check's back-off; one the system cannot
+  // tell is counted as 0.0.0.0, with every other such peer.
+  const SysResult<Endpoint> peer = PeerEndpoint(FSocket);
+  const Requester requester{peer.value.address, [this](std::chrono::milliseconds wait) {
+                              return WaitPeerGone(FSocket, wait);
+                            }};
+  const Route route = RouteRequest(request.end, request.head, options_.http, requester);
+  if (route.failedUser) options_.events->LoginFailed(peer.value, *route.failedUser);
   const std::string fields = CommonFields(options_.http);
   switch (route.answer) {
     case Answer::Nothing:
