@@ -3,18 +3,21 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/ApplicationTitle.h"
 #include "app/CommandLine.h"
+#include "app/CredentialReload.h"
 #include "app/StreamAddress.h"
 #include "app/TForm1.h"
 #include "net/Socket.h"
 #include "server/THTTPServer.h"
 #include "ui/ConsoleUi.h"
 #include "ui/DesktopUi.h"
+#include "ui/HangupSignal.h"
 #include "ui/ProgramFile.h"
 #include "ui/TerminationSignals.h"
 
@@ -80,6 +83,18 @@ int RunApplication(int argc, char** argv) {
     return parsed.exitStatus;
   }
   const ProgramSettings& settings = *parsed.settings;
+
+  // With a password file, SIGHUP reads it again; without one it ends the program, as by
+  // default. Set up before the window or the listener starts a thread.
+  std::optional<HangupWatch> reloads;
+  if (!settings.authFile.empty()) {
+    reloads.emplace([&settings, &program] {
+      const std::string line =
+          ReloadCredentials(*settings.stream.http.logins, settings.authFile, program);
+      std::fprintf(stderr, "%s\n", line.c_str());
+      std::fflush(stderr);
+    });
+  }
 
   if (settings.window == WindowChoice::WhereThereIsADisplay) {
     const DesktopOpening desktop = OpenDesktopSession(argv0, ApplicationTitle(ProgramPath(argv0)));

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "auth/Credentials.h"
+#include "auth/LoginGuard.h"
 #include "auth/PasswordHash.h"
 #include "ui/TerminationSignals.h"
 
@@ -266,7 +267,9 @@ CommandLineResult ParseCommandLine(std::string_view programName,
       result.err = std::string(programName) + ": " + credentials.problem() + "\n";
       return result;
     }
-    http.credentials = std::make_shared<const Credentials>(std::move(credentials.value()));
+    http.logins = std::make_shared<LoginGuard>(
+        std::make_shared<const Credentials>(std::move(credentials.value())));
+    settings.authFile = authFile;
   }
   CommandLineResult result;
   result.settings = settings;

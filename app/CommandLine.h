@@ -22,6 +22,8 @@ struct ProgramSettings {
   std::uint16_t port = kStreamPort;
   StreamOptions stream;
   WindowChoice window = WindowChoice::WhereThereIsADisplay;
+  // The password file of --auth-file, read again on SIGHUP; empty without the option.
+  std::string authFile;
 };
 
 struct CommandLineResult {
