@@ -16,20 +16,14 @@ HashGate::Admission HashGate::Run(Priority priority, const ClientGoneWait& clien
     std::unique_lock lock(mutex_);
     if (running_ >= concurrency_ || !queue_.empty()) {
       if (queue_.size() >= queueLength_) {
-        // A normal newcomer takes the place of the last penalized waiter, if there is one.
-        if (priority == Priority::Penalized || queue_.empty() ||
-            queue_.back()->priority == Priority::Normal) {
-          return Admission::Busy;
-        }
+        // The newcomer takes the place of the last waiter if that one's priority is lower.
+        if (queue_.empty() || queue_.back()->priority <= priority) return Admission::Busy;
         queue_.back()->turn = Turn::PushedOut;
         queue_.pop_back();
         turnGiven_.notify_all();
       }
-      auto place = queue_.end();
-      if (priority == Priority::Normal) {
-        place = std::find_if(queue_.begin(), queue_.end(),
-                             [](const Waiter* w) { return w->priority == Priority::Penalized; });
-      }
+      const auto place = std::find_if(queue_.begin(), queue_.end(),
+                                      [&](const Waiter* w) { return w->priority > priority; });
       Waiter waiter{priority};
       queue_.insert(place, &waiter);
       Admission refusal = Admission::Busy;

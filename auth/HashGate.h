@@ -2,10 +2,11 @@
 // keeps a processor busy and, for yescrypt, holds 16 MiB while it runs; with a thread per
 // connection, a crowd of clients sending passwords would otherwise run as many hashes at once as
 // there are connections. The gate lets `concurrency` run and `queueLength` wait; beyond that a
-// check is turned away at once. Waiters are served in order of arrival, those of a network that
-// has failed logins (Priority::Penalized) after all others, and a newcomer of normal priority
-// takes the place of the last penalized waiter when the queue is full, so that a guesser cannot
-// keep good clients out by filling the queue.
+// check is turned away at once. Waiters are served by priority, then in order of arrival: first
+// those of networks that logged in lately (Trusted), then the others, and last those of networks
+// that failed to (Penalized). When the queue is full a newcomer takes the place of the last
+// waiter if that one's priority is lower, so that guessers cannot keep good clients out by
+// filling the queue.
 #pragma once
 
 #include <chrono>
@@ -23,7 +24,8 @@ using ClientGoneWait = std::function<bool(std::chrono::milliseconds)>;
 
 class HashGate {
  public:
-  enum class Priority { Normal, Penalized };
+  // In the order they are served.
+  enum class Priority { Trusted, Normal, Penalized };
   enum class Admission { Ran, Busy, ClientGone };
 
   // `concurrency` is at least 1. `slice` is how often a waiter looks at its client.

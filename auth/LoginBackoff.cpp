@@ -28,6 +28,12 @@ void LoginBackoff::Forget(std::chrono::steady_clock::time_point now) {
     entries_.erase(oldest);
     byAge_.pop_front();
   }
+  while (!trustByAge_.empty()) {
+    const auto oldest = trusted_.find(trustByAge_.front());
+    if (now - oldest->second.lastSuccess < policy_.forgetAfter) break;
+    trusted_.erase(oldest);
+    trustByAge_.pop_front();
+  }
 }
 
 std::optional<LoginBackoff::Slot> LoginBackoff::Reserve(const IpAddress& network) {
@@ -35,14 +41,21 @@ std::optional<LoginBackoff::Slot> LoginBackoff::Reserve(const IpAddress& network
   const auto now = clock_();
   Forget(now);
   const auto found = entries_.find(network);
-  if (found == entries_.end()) return Slot{};
+  if (found == entries_.end()) {
+    Slot slot;
+    slot.trusted = trusted_.contains(network);
+    return slot;
+  }
   Entry& entry = found->second;
   const auto delay = DelayAfter(entry.failures);
   const auto start = std::max({now, entry.lastFailure + delay, entry.nextStart});
   const auto wait = std::chrono::ceil<std::chrono::milliseconds>(start - now);
   if (wait > policy_.cap) return std::nullopt;
   entry.nextStart = start + delay;
-  return Slot{wait, true};
+  Slot slot;
+  slot.wait = wait;
+  slot.penalized = true;
+  return slot;
 }
 
 void LoginBackoff::RecordFailure(const IpAddress& network) {
@@ -61,10 +74,34 @@ void LoginBackoff::RecordFailure(const IpAddress& network) {
   } else {
     byAge_.splice(byAge_.end(), byAge_, found->second.age);
   }
+  if (const auto trust = trusted_.find(network); trust != trusted_.end()) {
+    trustByAge_.erase(trust->second.age);
+    trusted_.erase(trust);
+  }
   Entry& entry = found->second;
   // Counted up to where the wait stops growing, so that it cannot overflow.
   if (DelayAfter(entry.failures) < policy_.cap) ++entry.failures;
   entry.lastFailure = now;
+}
+
+void LoginBackoff::RecordSuccess(const IpAddress& network) {
+  if (policy_.capacity == 0) return;
+  const std::lock_guard lock(mutex_);
+  const auto now = clock_();
+  Forget(now);
+  if (entries_.contains(network)) return;
+  auto found = trusted_.find(network);
+  if (found == trusted_.end()) {
+    if (trusted_.size() >= policy_.capacity) {
+      trusted_.erase(trustByAge_.front());
+      trustByAge_.pop_front();
+    }
+    found = trusted_.emplace(network, Trust{}).first;
+    found->second.age = trustByAge_.insert(trustByAge_.end(), network);
+  } else {
+    trustByAge_.splice(trustByAge_.end(), trustByAge_, found->second.age);
+  }
+  found->second.lastSuccess = now;
 }
 
 int LoginBackoff::Failures(const IpAddress& network) const {

@@ -10,8 +10,14 @@
 // `cap` per login until `forgetAfter` has passed without a failure. Networks are separate:
 // nothing done from one changes the wait of another.
 //
-// The table holds at most `capacity` networks; a new one pushes out the network whose last
-// failure is oldest. The clock is given, so that tests need not wait.
+// A network without failures that logged in lately is remembered as trusted, so that its checks
+// go before those of unknown networks (HashGate): a flood from many addresses then cannot keep
+// the clients who have the password out. Trust ends with a failure, or `forgetAfter` after the
+// last good login.
+//
+// Each table (failures, trust) holds at most `capacity` networks; a new one pushes out the
+// network whose last failure, or last good login, is oldest. Guessers fill only the first, so
+// they cannot push trusted networks out. The clock is given, so that tests need not wait.
 #pragma once
 
 #include <chrono>
@@ -48,13 +54,17 @@ class LoginBackoff {
     std::chrono::milliseconds wait{0};
     // Whether the network has failures, which puts its hash behind others' (HashGate).
     bool penalized = false;
+    // Whether it logged in lately without failing since, which puts its hash before others'.
+    bool trusted = false;
   };
   // The slot of the next attempt from `network`, taken; nothing when it would have to wait
   // longer than the cap, and is to be refused at once.
   std::optional<Slot> Reserve(const IpAddress& network);
 
-  // A failed login from `network`: its next attempts wait longer.
+  // A failed login from `network`: its next attempts wait longer, and it is trusted no more.
   void RecordFailure(const IpAddress& network);
+  // A good login from `network`: trusted, unless it has failures.
+  void RecordSuccess(const IpAddress& network);
 
   // The failures remembered for `network` (0 once forgotten), and the wait after them.
   [[nodiscard]] int Failures(const IpAddress& network) const;
@@ -71,7 +81,8 @@ class LoginBackoff {
     std::list<IpAddress>::iterator age;
   };
 
-  // Drops the networks whose last failure is older than forgetAfter; the lock is held.
+  // Drops the networks whose last failure, or last good login, is older than forgetAfter; the
+  // lock is held.
   void Forget(std::chrono::steady_clock::time_point now);
 
   const BackoffPolicy policy_;
@@ -80,6 +91,13 @@ class LoginBackoff {
   std::unordered_map<IpAddress, Entry, IpAddressHash> entries_;
   // The networks in the order of their last failure, oldest first.
   std::list<IpAddress> byAge_;
+  struct Trust {
+    std::chrono::steady_clock::time_point lastSuccess;
+    std::list<IpAddress>::iterator age;
+  };
+  std::unordered_map<IpAddress, Trust, IpAddressHash> trusted_;
+  // The trusted networks in the order of their last good login, oldest first.
+  std::list<IpAddress> trustByAge_;
 };
 
 }  // namespace zv

@@ -36,8 +36,12 @@ LoginCheck LoginGuard::Check(std::string_view authorization, const IpAddress& pe
   // Taken before the turn, so that the check is made against the users of the moment it came.
   const std::shared_ptr<const Credentials> users = Current();
   bool accepted = false;
-  const HashGate::Priority priority =
-      slot->penalized ? HashGate::Priority::Penalized : HashGate::Priority::Normal;
+  const HashGate::Priority priority = Arrive(network, *slot);
+  struct DoneOnExit {
+    LoginGuard& guard;
+    const IpAddress& network;
+    ~DoneOnExit() { guard.Done(network); }
+  } done{*this, network};
   switch (gate_.Run(priority, clientGone, [&] { accepted = users->Accept(authorization); })) {
     case HashGate::Admission::Ran:
       break;
@@ -50,10 +54,25 @@ LoginCheck LoginGuard::Check(std::string_view authorization, const IpAddress& pe
   }
   if (accepted) {
     check.verdict = LoginVerdict::Accepted;
+    backoff_.RecordSuccess(network);
   } else {
     backoff_.RecordFailure(network);
   }
   return check;
+}
+
+HashGate::Priority LoginGuard::Arrive(const IpAddress& network, const LoginBackoff::Slot& slot) {
+  const std::lock_guard lock(inFlightMutex_);
+  const int before = inFlight_[network]++;
+  if (slot.penalized) return HashGate::Priority::Penalized;
+  if (slot.trusted) return HashGate::Priority::Trusted;
+  return before > 0 ? HashGate::Priority::Penalized : HashGate::Priority::Normal;
+}
+
+void LoginGuard::Done(const IpAddress& network) {
+  const std::lock_guard lock(inFlightMutex_);
+  const auto found = inFlight_.find(network);
+  if (found != inFlight_.end() && --found->second == 0) inFlight_.erase(found);
 }
 
 void LoginGuard::Replace(std::shared_ptr<const Credentials> credentials) {

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "auth/Credentials.h"
 #include "auth/HashGate.h"
@@ -53,7 +55,9 @@ class LoginGuard {
   // credentials is refused at once. Otherwise the check waits out the back-off of the peer's
   // network, then its turn at the gate, then costs one hash (the same for an unknown user as
   // for a known one); both waits end early when `clientGone` says the client has left. A
-  // refusal counts against the network; a check not made (Busy, ClientGone) does not.
+  // refusal counts against the network, and a good login makes it trusted unless it has
+  // failures; a check not made (Busy, ClientGone) counts for nothing. At the gate, a network's
+  // second check at once goes behind other networks' unless the network is trusted.
   // Safe to call from many threads at once, and while Replace runs.
   LoginCheck Check(std::string_view authorization, const IpAddress& peer,
                    const ClientGoneWait& clientGone);
@@ -69,9 +73,19 @@ class LoginGuard {
   [[nodiscard]] const LoginBackoff& Backoff() const { return backoff_; }
 
  private:
+  // The priority of a check from `network` at the gate; counts it among the network's checks in
+  // flight, which Done ends.
+  HashGate::Priority Arrive(const IpAddress& network, const LoginBackoff::Slot& slot);
+  void Done(const IpAddress& network);
+
   std::atomic<std::shared_ptr<const Credentials>> credentials_;
   HashGate gate_;
   LoginBackoff backoff_;
+  // How many checks of each network wait at the gate or hash now: while one does, the others
+  // of an untrusted network go behind every other network's. Holds only networks with checks in
+  // flight, so it is bounded by the connections.
+  std::mutex inFlightMutex_;
+  std::unordered_map<IpAddress, int, IpAddressHash> inFlight_;
 };
 
 }  // namespace zv

@@ -1,5 +1,5 @@
 // The bound on hashes at once: never more than the bound run, a waiter whose client has gone
-// leaves without hashing, the queue's length, and the place of penalized waiters in it.
+// leaves without hashing, the queue's length, and the order of the priorities in it.
 #include "auth/HashGate.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +149,15 @@ TEST(HashGate, TheQueueIsBoundedAndPenalizedWaitersGiveWay) {
        {1},
        {2, 0}},
       {"and is served before the penalized ones", {P::Penalized, P::Normal}, {}, {1, 0}},
+      {"a trusted newcomer pushes out the last normal waiter",
+       {P::Normal, P::Normal, P::Trusted},
+       {1},
+       {2, 0}},
+      {"but not another trusted one", {P::Trusted, P::Trusted, P::Trusted}, {2}, {0, 1}},
+      {"each kind in order of arrival, the trusted first",
+       {P::Penalized, P::Normal, P::Trusted},
+       {0},
+       {2, 1}},
   };
   for (const QueueCase& c : cases) {
     SCOPED_TRACE(c.name);

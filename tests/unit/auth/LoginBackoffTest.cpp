@@ -147,5 +147,46 @@ TEST(LoginBackoff, FailuresAreForgottenAfterAQuietTime) {
   EXPECT_EQ(backoff.Reserve(network)->wait, kLoginBackoffFirst);
 }
 
+TEST(LoginBackoff, AGoodLoginTrustsItsNetworkButClearsNoFailures) {
+  struct Case {
+    const char* name;
+    int failuresBefore;
+    bool trusted;
+  };
+  const Case cases[] = {{"a network without failures is trusted", 0, true},
+                        {"one with failures stays penalized", 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeClock clock;
+    LoginBackoff backoff(DefaultBackoffPolicy(), clock.Reader());
+    const IpAddress network = NetworkOf("127.0.0.1");
+    for (int i = 0; i < c.failuresBefore; ++i) backoff.RecordFailure(network);
+    backoff.RecordSuccess(network);
+    EXPECT_EQ(backoff.Failures(network), c.failuresBefore);
+    const auto slot = backoff.Reserve(network);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot->trusted, c.trusted);
+    EXPECT_EQ(slot->penalized, c.failuresBefore > 0);
+    // Another network gains nothing from it.
+    EXPECT_FALSE(backoff.Reserve(NetworkOf("127.0.0.2"))->trusted);
+  }
+}
+
+TEST(LoginBackoff, TrustEndsWithAFailureOrAfterAQuietTime) {
+  FakeClock clock;
+  LoginBackoff backoff(DefaultBackoffPolicy(), clock.Reader());
+  const IpAddress failing = NetworkOf("2001:db8:0:1::1");
+  const IpAddress quiet = NetworkOf("2001:db8:0:2::1");
+  backoff.RecordSuccess(failing);
+  backoff.RecordSuccess(quiet);
+  // Another address of the same /64 fails.
+  backoff.RecordFailure(NetworkOf("2001:db8:0:1::99"));
+  EXPECT_FALSE(backoff.Reserve(failing)->trusted);
+  clock.Advance(kLoginBackoffForgetAfter - milliseconds(1));
+  EXPECT_TRUE(backoff.Reserve(quiet)->trusted);
+  clock.Advance(milliseconds(1));
+  EXPECT_FALSE(backoff.Reserve(quiet)->trusted);
+}
+
 }  // namespace
 }  // namespace zv
