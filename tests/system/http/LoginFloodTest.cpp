@@ -2,8 +2,9 @@
 // answered, from one network (127.0.0.2) or from a new network each time (127.0.x.y, all
 // loopback on Linux), with bcrypt, SHA-512 and yescrypt users. Meanwhile a good client on
 // 127.0.0.1 watches a 25 fps stream and logs in for snapshots. The program's memory must stay
-// within its baseline and the hashes the gate lets run, and no more threads may be ready to run
-// than the gate's hashes and the few that serve. The good client's figures are printed.
+// within its baseline and what the hashes the gate lets run need; the good client's figures are
+// printed. The gate's own counts are read from a server run in the test's process under the
+// same flood: never more hashes at once than processors, never more waiting than its queue.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "auth/Credentials.h"
+#include "auth/LoginGuard.h"
 #include "net/Socket.h"
 #include "tests/support/Loopback.h"
 #include "tests/system/http/AuthProgram.h"
@@ -43,9 +46,6 @@ constexpr std::size_t kPerCheckKiB = 20 * 1024;
 // Beyond the checks: the workers of the flood's connections (their stacks' touched pages, their
 // request buffers) and the allocator's arenas, measured at under 20 MiB.
 constexpr std::size_t kServingKiB = 40 * 1024;
-// Threads ready to run beyond the gate's hashes: the good stream's worker, the listener, and
-// workers reading a request or writing a refusal at that instant. Measured at up to 5.
-constexpr int kServingRunnable = 8;
 
 enum class Sources { OneNetwork, ManyNetworks };
 
@@ -84,6 +84,45 @@ int Attempt(const IpAddress& source, std::uint16_t port, const std::string& requ
     received.append(buffer, got.value);
   }
   return ParseResponse(received).status;
+}
+
+struct FloodCounts {
+  std::atomic<int> attempts{0};
+  std::atomic<int> refused{0};
+  std::atomic<int> busy{0};
+  std::atomic<int> let{0};
+  std::atomic<int> other{0};
+};
+
+// kAttackers threads sending wrong passwords to `port` until `end`, each attempt from the
+// address `sources` gives it; half of them for a user of the file, half for an unknown one.
+std::vector<std::thread> StartFlood(std::uint16_t port, Sources sources, Clock::time_point end,
+                                    FloodCounts& counts) {
+  std::vector<std::thread> attackers;
+  for (int a = 0; a < kAttackers; ++a) {
+    attackers.emplace_back([port, sources, end, &counts] {
+      for (int i = 0; i < kAttemptsPerAttacker && Clock::now() < end; ++i) {
+        const int n = counts.attempts++;
+        const std::string user = n % 2 == 0 ? "user" : "nobody";
+        const std::string request = RequestHead(
+            "GET", kSnapshotPath,
+            "Authorization: " + BasicAuthorization(user, "wrong" + std::to_string(n)) + "\r\n");
+        const bool leave = n % kLeaverEvery == 0;
+        const int status = Attempt(SourceOf(sources, n), port, request, leave);
+        if (leave) continue;
+        if (status == 401) {
+          ++counts.refused;
+        } else if (status == 503) {
+          ++counts.busy;
+        } else if (status == 200) {
+          ++counts.let;
+        } else {
+          ++counts.other;
+        }
+      }
+    });
+  }
+  return attackers;
 }
 
 // Stops the helpers of a run: a flag and a wait that ends early on it.
@@ -165,36 +204,17 @@ TEST_P(LoginFlood, MemoryAndHashesStayBoundedAndTheGoodClientIsServed) {
     } while (stop.Pace(milliseconds(10)));
   });
 
-  std::atomic<int> nextAttempt{0};
-  std::atomic<int> refused{0};
-  std::atomic<int> busy{0};
-  std::atomic<int> let{0};
-  std::atomic<int> other{0};
-  const auto floodEnd = Clock::now() + kFloodTime;
-  std::vector<std::thread> attackers;
-  for (int a = 0; a < kAttackers; ++a) {
-    attackers.emplace_back([&] {
-      for (int i = 0; i < kAttemptsPerAttacker && Clock::now() < floodEnd; ++i) {
-        const int n = nextAttempt++;
-        const std::string user = n % 2 == 0 ? "user" : "nobody";
-        const std::string request = RequestHead(
-            "GET", kSnapshotPath,
-            "Authorization: " + BasicAuthorization(user, "wrong" + std::to_string(n)) + "\r\n");
-        const bool leave = n % kLeaverEvery == 0;
-        const int status = Attempt(SourceOf(c.sources, n), port, request, leave);
-        if (leave) continue;
-        if (status == 401) {
-          ++refused;
-        } else if (status == 503) {
-          ++busy;
-        } else if (status == 200) {
-          ++let;
-        } else {
-          ++other;
-        }
-      }
-    });
-  }
+  // A good login with nothing else going on, for comparison.
+  const auto aloneStart = Clock::now();
+  ASSERT_EQ(Exchange(port, RequestHead("GET", kSnapshotPath, good)).status, 200);
+  const long long aloneMs =
+      std::chrono::duration_cast<milliseconds>(Clock::now() - aloneStart).count();
+
+  FloodCounts counts;
+  const auto floodStart = Clock::now();
+  const long long framesBefore = frames.load();
+  const auto floodEnd = floodStart + kFloodTime;
+  std::vector<std::thread> attackers = StartFlood(port, c.sources, floodEnd, counts);
 
   // The good client logs in again and again while the flood lasts.
   std::vector<long long> loginMs;
@@ -214,9 +234,8 @@ TEST_P(LoginFlood, MemoryAndHashesStayBoundedAndTheGoodClientIsServed) {
     }
   }
   for (std::thread& attacker : attackers) attacker.join();
-  const long long framesInFlood = frames.load();
-  const auto floodSeconds =
-      std::chrono::duration<double>(kFloodTime).count();  // the reader ran through it
+  const long long framesInFlood = frames.load() - framesBefore;
+  const double floodSeconds = std::chrono::duration<double>(Clock::now() - floodStart).count();
   stop.Stop();
   sampler.join();
   viewer.Reset();
@@ -228,23 +247,21 @@ TEST_P(LoginFlood, MemoryAndHashesStayBoundedAndTheGoodClientIsServed) {
   const long long slowestLogin = loginMs.empty() ? -1 : loginMs.back();
   std::printf(
       "%s: %d attempts (401 %d, 503 %d, left at once %d); memory baseline %zu KiB, peak %zu "
-      "KiB (+%zu KiB; bound +%zu KiB); most threads ready to run %d (bound %u + %d); good "
+      "KiB (+%zu KiB; bound +%zu KiB); most threads ready to run %d; good "
       "stream %.1f fps, largest gap %lld ms; good logins %d accepted, %d busy, %d other, median "
-      "%lld ms, slowest %lld ms\n",
-      c.name, nextAttempt.load(), refused.load(), busy.load(),
-      (nextAttempt.load() + kLeaverEvery - 1) / kLeaverEvery, baselineKiB, peakKiB,
+      "%lld ms, slowest %lld ms (alone %lld ms)\n",
+      c.name, counts.attempts.load(), counts.refused.load(), counts.busy.load(),
+      (counts.attempts.load() + kLeaverEvery - 1) / kLeaverEvery, baselineKiB, peakKiB,
       peakKiB - std::min(peakKiB, baselineKiB), cores * kPerCheckKiB + kServingKiB,
-      maxRunnable.load(), cores, kServingRunnable,
-      static_cast<double>(framesInFlood) / floodSeconds, largestGapMs.load(), goodAccepted,
-      goodBusy, goodOther, medianLogin, slowestLogin);
+      maxRunnable.load(), static_cast<double>(framesInFlood) / floodSeconds, largestGapMs.load(),
+      goodAccepted, goodBusy, goodOther, medianLogin, slowestLogin);
   std::fflush(stdout);
 
   EXPECT_TRUE(program.Running());
-  EXPECT_EQ(let.load(), 0) << "a wrong password was let in";
-  EXPECT_EQ(other.load(), 0) << "answers other than 401 and 503";
-  EXPECT_GT(refused.load(), 0);
+  EXPECT_EQ(counts.let.load(), 0) << "a wrong password was let in";
+  EXPECT_EQ(counts.other.load(), 0) << "answers other than 401 and 503";
+  EXPECT_GT(counts.refused.load(), 0);
   EXPECT_LE(peakKiB, baselineKiB + cores * kPerCheckKiB + kServingKiB);
-  EXPECT_LE(maxRunnable.load(), static_cast<int>(cores) + kServingRunnable);
   EXPECT_FALSE(streamBroke.load());
   EXPECT_GT(framesInFlood, 0);
   EXPECT_EQ(goodOther, 0);
@@ -252,6 +269,51 @@ TEST_P(LoginFlood, MemoryAndHashesStayBoundedAndTheGoodClientIsServed) {
   // From a network of its own the good client never waits behind a guesser's network.
   if (c.sources == Sources::OneNetwork) {
     EXPECT_EQ(goodBusy, 0);
+  }
+}
+
+// The gate's own counts, from a server in the test's process under the flood from many
+// networks, each of whose attempts reaches the gate.
+TEST(LoginFloodGate, NeverMoreHashesAtOnceThanProcessorsNorMoreWaitingThanItsQueue) {
+  for (const HashTool tool : {HashTool::OpensslSha512, HashTool::MkpasswdYescrypt}) {
+    SCOPED_TRACE(ToolName(tool));
+    const std::string hash = MakeHash(tool, "right");
+    ASSERT_FALSE(hash.empty());
+    Result<Credentials> credentials = Credentials::FromText("user:" + hash + "\n", "users");
+    ASSERT_TRUE(credentials.ok()) << credentials.problem();
+    const auto logins = std::make_shared<LoginGuard>(
+        std::make_shared<const Credentials>(std::move(credentials.value())));
+    StreamOptions options;
+    options.http.snapshotPath = kSnapshotPath;
+    options.http.logins = logins;
+    RunningServer server(options);
+    ASSERT_NE(server.Port(), 0);
+
+    FloodCounts counts;
+    const auto end = Clock::now() + kFloodTime;
+    std::vector<std::thread> attackers =
+        StartFlood(server.Port(), Sources::ManyNetworks, end, counts);
+    std::size_t mostWaiting = 0;
+    StopSignal never;
+    while (Clock::now() < end && never.Pace(milliseconds(2))) {
+      mostWaiting = std::max(mostWaiting, logins->ChecksWaiting());
+    }
+    for (std::thread& attacker : attackers) attacker.join();
+    const HashGate& gate = logins->Gate();
+    EXPECT_TRUE(WaitUntil([&] { return gate.Running() == 0 && gate.Waiting() == 0; }));
+    std::printf(
+        "%s from many networks, in process: %d attempts (401 %d, 503 %d); most hashes "
+        "at once %u (bound %u), most checks waiting %zu (queue %zu)\n",
+        std::string(ToolName(tool)).c_str(), counts.attempts.load(), counts.refused.load(),
+        counts.busy.load(), gate.MostRunning(), gate.Concurrency(), mostWaiting,
+        gate.QueueLength());
+    std::fflush(stdout);
+    EXPECT_EQ(counts.let.load(), 0);
+    EXPECT_LE(gate.MostRunning(), gate.Concurrency());
+    // The flood did fill the gate, or the bound above proves nothing.
+    EXPECT_EQ(gate.MostRunning(), gate.Concurrency());
+    EXPECT_LE(mostWaiting, gate.QueueLength());
+    EXPECT_GT(mostWaiting, 0U);
   }
 }
 
