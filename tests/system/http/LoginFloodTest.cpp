@@ -254,7 +254,7 @@ TEST_P(LoginFlood, MemoryAndHashesStayBoundedAndTheGoodClientIsServed) {
       (counts.attempts.load() + kLeaverEvery - 1) / kLeaverEvery, baselineKiB, peakKiB,
       peakKiB - std::min(peakKiB, baselineKiB), cores * kPerCheckKiB + kServingKiB,
       maxRunnable.load(), static_cast<double>(framesInFlood) / floodSeconds, largestGapMs.load(),
-      goodAccepted, goodBusy, goodOther, medianLogin, slowestLogin);
+      goodAccepted, goodBusy, goodOther, medianLogin, slowestLogin, aloneMs);
   std::fflush(stdout);
 
   EXPECT_TRUE(program.Running());
