@@ -126,6 +126,12 @@ TEST(WireFormat, StatusResponsesAreCompleteWithTheirLengthAndBody) {
        "HTTP/1.1 431 Request Header Fields Too Large\r\nServer: Zembrox (Win32) Orbenta\r\n"
        "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 36\r\nConnection: close\r\n"
        "\r\n431 Request Header Fields Too Large\n"},
+      // Password checks too busy: the client may try again in a second.
+      {HttpStatus::ServiceUnavailable, &none,
+       "HTTP/1.1 503 Service Unavailable\r\nServer: Zembrox (Win32) Orbenta\r\n"
+       "Retry-After: 1\r\n"
+       "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 24\r\nConnection: close\r\n"
+       "\r\n503 Service Unavailable\n"},
       {HttpStatus::VersionNotSupported, &none,
        "HTTP/1.1 505 HTTP Version Not Supported\r\nServer: Zembrox (Win32) Orbenta\r\n"
        "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 31\r\nConnection: close\r\n"
