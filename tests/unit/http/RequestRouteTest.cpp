@@ -137,5 +137,37 @@ TEST(RequestRoute, CredentialsAreAskedForBeforeAnyPicture) {
       });
 }
 
+// A client that leaves while its network's back-off holds its check is answered nothing, and
+// its check is not made.
+TEST(RequestRoute, AClientGoneWhileItsLoginWaitsIsAnsweredNothing) {
+  Result<Credentials> credentials = Credentials::FromText(
+      "user:$6$zvtestsalt$x5zOKG2NdwDms0rdfoZzanBxUsNVnyQs3pUxS5KwPyvSYC1uNoDQfw981v1sHCEKShOgxer4"
+      "urRyr2YsyN8Vd/\n",
+      "users");
+  ASSERT_TRUE(credentials.ok()) << credentials.problem();
+  HttpFeatures features;
+  features.logins = std::make_shared<LoginGuard>(
+      std::make_shared<const Credentials>(std::move(credentials.value())));
+  const IpAddress client = *IpAddress::Parse("127.0.0.2");
+  const RequestHead wrong =
+      HeadOf("GET / HTTP/1.1\r\nAuthorization: Basic dXNlcjp3cm9uZw==\r\n\r\n");
+  const Route first =
+      zv::RouteRequest(RequestEnd::Complete, wrong, features, {client, [](auto) { return false; }});
+  EXPECT_EQ(first.status, HttpStatus::Unauthorized);
+  EXPECT_EQ(features.logins->Backoff().Failures(client), 1);
+
+  std::chrono::milliseconds asked{0};
+  const Route second = zv::RouteRequest(RequestEnd::Complete, wrong, features,
+                                        {client, [&](std::chrono::milliseconds wait) {
+                                           asked = wait;
+                                           return true;
+                                         }});
+  EXPECT_EQ(second.answer, Answer::Nothing);
+  EXPECT_EQ(second.failedUser, std::nullopt);
+  EXPECT_GT(asked, std::chrono::milliseconds(0));
+  // Not made, so not counted.
+  EXPECT_EQ(features.logins->Backoff().Failures(client), 1);
+}
+
 }  // namespace
 }  // namespace zv
