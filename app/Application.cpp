@@ -82,16 +82,23 @@ int RunApplication(int argc, char** argv) {
     std::fputs(parsed.err.c_str(), stderr);
     return parsed.exitStatus;
   }
-  const ProgramSettings& settings = *parsed.settings;
+  ProgramSettings settings = *parsed.settings;
+  // The listener's lines name the program as it was started, as every other line does.
+  settings.stream.notice = [program](const std::string& line) {
+    const std::string whole = program + ": " + line + "\n";
+    std::fputs(whole.c_str(), stderr);
+    std::fflush(stderr);
+  };
 
   // With a password file, SIGHUP reads it again; without one it ends the program, as by
   // default. Set up before the window or the listener starts a thread.
   std::optional<HangupWatch> reloads;
   if (!settings.authFile.empty()) {
     reloads.emplace([&settings, &program] {
-      const std::string line =
-          ReloadCredentials(*settings.stream.http.logins, settings.authFile, program);
-      std::fprintf(stderr, "%s\n", line.c_str());
+      for (const std::string& line :
+           ReloadCredentials(*settings.stream.http.logins, settings.authFile, program)) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+      }
       std::fflush(stderr);
     });
   }

@@ -96,6 +96,24 @@ Status CheckRate(const std::string& text) {
   return {};
 }
 
+// A whole number of connections, from 1 to kMaxClientsLimit, in plain digits.
+std::optional<std::size_t> ParseClientCount(const std::string& text) {
+  std::size_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [next, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || next != end || value < 1 ||
+      value > kMaxClientsLimit) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+Status CheckClientCount(const std::string& text) {
+  if (ParseClientCount(text)) return {};
+  return Problem{Quoted(text) + " is not a number of connections (1 to " +
+                 std::to_string(kMaxClientsLimit) + ")"};
+}
+
 // A path as a request target carries it: from "/", printable, without spaces, query or
 // fragment, since only the path of a request is compared with it.
 Status CheckSnapshotPath(const std::string& text) {
@@ -165,6 +183,8 @@ CommandLineResult ParseCommandLine(std::string_view programName,
   std::string authFile;
   std::string corsOrigin;
   bool timestamps = false;
+  std::string maxClients;
+  std::string maxClientsPerAddress;
   // A repeated option takes its last value, as GNU programs do.
   const auto last = CLI::MultiOptionPolicy::TakeLast;
   app.add_option("--port", port,
@@ -211,6 +231,20 @@ CommandLineResult ParseCommandLine(std::string_view programName,
   app.add_flag("--timestamps", timestamps,
                "Give each part an X-Timestamp (Unix time it was drawn)\n"
                "and an X-Frame (its number) header");
+  app.add_option("--max-clients", maxClients,
+                 "Serve at most N connections at once (default: no limit);\n"
+                 "one more is closed at once, or answered 503 with\n"
+                 "Retry-After when an option above reads requests")
+      ->type_name("N")
+      ->multi_option_policy(last)
+      ->check(Check(CheckClientCount));
+  app.add_option("--max-clients-per-address", maxClientsPerAddress,
+                 "Serve at most N connections at once from one IPv4\n"
+                 "address or one IPv6 /64 (default: no limit); one more is\n"
+                 "refused as with --max-clients")
+      ->type_name("N")
+      ->multi_option_policy(last)
+      ->check(Check(CheckClientCount));
 
   const std::string name(programName);
   std::vector<const char*> argv{name.c_str()};
@@ -256,6 +290,10 @@ CommandLineResult ParseCommandLine(std::string_view programName,
   http.snapshotPath = snapshotPath;
   http.corsOrigin = corsOrigin;
   if (timestamps) http.stamps = PartStamps::On;
+  if (!maxClients.empty()) settings.stream.limits.total = ParseClientCount(maxClients);
+  if (!maxClientsPerAddress.empty()) {
+    settings.stream.limits.perNetwork = ParseClientCount(maxClientsPerAddress);
+  }
   if (!authFile.empty()) {
     if (const Status available = PasswordHashesAvailable(); !available.ok()) {
       return Refuse(programName, "option '--auth-file' cannot be used: " + available.problem());
@@ -273,6 +311,13 @@ CommandLineResult ParseCommandLine(std::string_view programName,
   }
   CommandLineResult result;
   result.settings = settings;
+  // The program goes on after a warning, so it is told now rather than kept for the caller,
+  // which prints `err` only when the program ends.
+  if (http.logins) {
+    for (const std::string& warning : http.logins->Current()->Warnings())
+      std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(programName.size()), programName.data(),
+                   warning.c_str());
+  }
   return result;
 }
 

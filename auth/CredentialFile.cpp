@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "auth/CryptHashCheck.h"
+#include "core/Constants.h"
 
 namespace zv {
 namespace {
@@ -11,6 +12,8 @@ namespace {
 // hold ':'; control characters are refused too, since no client can type them.
 Status CheckUserName(std::string_view user) {
   if (user.empty()) return Problem{"the user name is empty"};
+  if (user.size() > kUserNameMaxBytes)
+    return Problem{"the user name is longer than " + std::to_string(kUserNameMaxBytes) + " bytes"};
   for (const char c : user) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) return Problem{"the user name holds a control character"};
@@ -30,9 +33,10 @@ std::string LinePrefix(std::string_view name, int line) {
 
 }  // namespace
 
-Result<CredentialFile> CredentialFile::Parse(std::string_view text, std::string_view name) {
+Result<CredentialFile> CredentialFile::Parse(std::string_view text, std::string_view name,
+                                             std::chrono::milliseconds slowCheck) {
   CredentialFile file;
-  CryptHashCheck hashes;
+  CryptHashCheck hashes(slowCheck);
   std::unordered_map<std::string_view, int> lineOfUser;
   int lineNumber = 0;
   while (!text.empty()) {
@@ -59,9 +63,12 @@ Result<CredentialFile> CredentialFile::Parse(std::string_view text, std::string_
                      "\" is already given on line " + std::to_string(earlier->second)};
     }
     std::string hash(line.substr(colon + 1));
-    if (const Status checked = hashes.Check(hash); !checked.ok()) {
+    std::vector<std::string> warnings;
+    if (const Status checked = hashes.Check(hash, warnings); !checked.ok()) {
       return Problem{LinePrefix(name, lineNumber) + checked.problem()};
     }
+    for (const std::string& warning : warnings)
+      file.warnings_.push_back(LinePrefix(name, lineNumber) + warning);
     file.entries_.push_back({std::string(user), std::move(hash), lineNumber});
   }
   if (file.entries_.empty()) {

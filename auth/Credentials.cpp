@@ -35,6 +35,7 @@ Result<Credentials> Credentials::FromText(std::string_view text, std::string_vie
   }
   Credentials credentials;
   credentials.decoyHash_ = std::move(decoy.value);
+  credentials.warnings_ = file.value().Warnings();
   for (const CredentialEntry& entry : file.value().Entries())
     credentials.hashOfUser_.emplace(entry.user, entry.hash);
   return credentials;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/Error.h"
 
@@ -28,6 +29,10 @@ class Credentials {
   // Safe to call from many threads at once on one object.
   bool Accept(std::string_view authorization) const;
 
+  // What the file's check found worth telling but not refusing, one line each naming the file
+  // and line (see CredentialFile::Warnings), for the caller to print.
+  [[nodiscard]] const std::vector<std::string>& Warnings() const { return warnings_; }
+
   // How many users the file named.
   [[nodiscard]] std::size_t UserCount() const { return hashOfUser_.size(); }
 
@@ -38,6 +43,7 @@ class Credentials {
   // A hash of the first user's method, cost and salt, of a phrase no client is told: unknown
   // users are checked against it, then refused.
   std::string decoyHash_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace zv

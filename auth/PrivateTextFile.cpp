@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "auth/ReadOnlyFile.h"
 
@@ -34,6 +36,65 @@ std::string_view AccessOfOthers(mode_t others) {
   return "executable";
 }
 
+// How one entry's permissions open the file, the worst first.
+std::string_view AccessOf(unsigned permissions) {
+  if ((permissions & 04) != 0) return "readable";
+  if ((permissions & 02) != 0) return "writable";
+  return "executable";
+}
+
+// The first entry of `list` with tag `tag` that is granted anything of `permissions` after the
+// mask, with only what it is granted of them; nothing when none is.
+std::optional<AccessEntry> FirstGranting(const std::vector<AccessEntry>& list, AccessTag tag,
+                                         unsigned permissions) {
+  unsigned mask = 07;
+  for (const AccessEntry& entry : list)
+    if (entry.tag == AccessTag::Mask) mask = entry.permissions;
+  // Others are not under the mask.
+  if (tag == AccessTag::Other) mask = 07;
+  for (AccessEntry entry : list) {
+    entry.permissions &= mask & permissions;
+    if (entry.tag == tag && entry.permissions != 0) return entry;
+  }
+  return std::nullopt;
+}
+
+// A file with an access list (setfacl) beyond its mode is private when others and every group
+// can do nothing with it, and the users it names can only read it: that is how an administrator
+// lets a service user read a file it does not own (systemd's LoadCredential= copies are such
+// files too). A group is refused because it may hold any number of users, now or later. What a
+// named user or group, or the owning group, is granted is capped by the mask. With a list, the
+// mode's group bits show the mask rather than the owning group, so the mode alone would refuse
+// every such file, and its advice (chmod 600, which clears the mask) would take the service
+// user's reading away; the advice here names the one change that takes away only what is too
+// much.
+Status CheckAccessList(const std::string& path, const FileFacts& facts) {
+  const std::vector<AccessEntry>& list = facts.accessList;
+  if (const std::optional<AccessEntry> other = FirstGranting(list, AccessTag::Other, 07)) {
+    return Problem{path + " is " + std::string(AccessOf(other->permissions)) +
+                   " by other users (mode " + OctalMode(facts.permissions) +
+                   "); make it private to them with: chmod o= " + path};
+  }
+  if (const std::optional<AccessEntry> group = FirstGranting(list, AccessTag::OwningGroup, 07)) {
+    return Problem{path + " is " + std::string(AccessOf(group->permissions)) +
+                   " by its group through its access list; take that away with: setfacl -m g::- " +
+                   path};
+  }
+  if (const std::optional<AccessEntry> group = FirstGranting(list, AccessTag::Group, 07)) {
+    const std::string id = std::to_string(group->id);
+    return Problem{path + " is " + std::string(AccessOf(group->permissions)) + " by group " + id +
+                   " through its access list; take that away with: setfacl -x g:" + id + " " +
+                   path};
+  }
+  if (const std::optional<AccessEntry> user = FirstGranting(list, AccessTag::User, 03)) {
+    const std::string id = std::to_string(user->id);
+    return Problem{path + " is " + std::string(AccessOf(user->permissions)) + " by user " + id +
+                   " through its access list; let that user only read it with: setfacl -m u:" + id +
+                   ":r " + path};
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<std::string> ReadPrivateTextFile(const std::string& path, std::size_t maxBytes) {
@@ -49,7 +110,11 @@ Result<std::string> ReadPrivateTextFile(const std::string& path, std::size_t max
     return Problem{path + " is not a regular file"};
   }
   const mode_t others = facts.value.permissions & (S_IRWXG | S_IRWXO);
-  if (others != 0) {
+  if (!facts.value.accessList.empty()) {
+    if (const Status listed = CheckAccessList(path, facts.value); !listed.ok()) {
+      return Problem{std::string(listed.problem())};
+    }
+  } else if (others != 0) {
     return Problem{path + " is " + std::string(AccessOfOthers(others)) + " by other users (mode " +
                    OctalMode(facts.value.permissions) + "); make it private with: chmod 600 " +
                    path};

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
+#include "auth/AccessEntry.h"
 #include "core/Error.h"
 #include "net/FileDescriptor.h"
 
@@ -15,11 +17,14 @@ namespace zv {
 // a FIFO, so that a wrong path cannot hang the caller; reads from a regular file still block.
 SysResult<FileDescriptor> OpenReadOnly(const std::string& path);
 
-// What fstat says of an open file.
+// What fstat, and the file's access list where the system has one, say of an open file.
 struct FileFacts {
   bool regular = false;
   mode_t permissions = 0;  // the permission bits only (st_mode & 07777)
   std::size_t sizeBytes = 0;
+  // The file's access list when it has one beyond its mode (setfacl), all its entries; empty
+  // when the mode says everything.
+  std::vector<AccessEntry> accessList;
 };
 SysResult<FileFacts> ExamineFile(const FileDescriptor& file);
 

@@ -91,6 +91,50 @@ inline constexpr std::string_view kBindStepName = "bind error";
 inline constexpr std::string_view kListenStepName = "listen error";
 inline constexpr std::string_view kAcceptStepName = "accept error";
 
+// Connection limits and running out of descriptors or threads.
+// A client refused for being over a connection limit is told to try again after this: long
+// enough for a stream to end and free its place, short enough that a camera viewer retrying
+// does not look broken.
+inline constexpr std::chrono::seconds kBusyRetryAfter{5};
+// The largest --max-clients and --max-clients-per-address: far beyond what threads and
+// descriptors allow on any machine, so that a typing slip is refused rather than taken.
+inline constexpr std::size_t kMaxClientsLimit = 1'000'000;
+// At most this many refused connections linger at once (their replies sent, their unread
+// bytes drained before the close); beyond it, one is closed at once. It bounds what a flood of
+// refused clients can cost the listener.
+inline constexpr std::size_t kRefusalLingerMaxSockets = 64;
+// At most one line on standard error per reason of refusal in this time, telling how many were
+// refused since the last line: a flood must not flood the log too.
+inline constexpr std::chrono::seconds kRefusalNoticeInterval{10};
+// At most one line a minute while the process stays out of descriptors or threads.
+inline constexpr std::chrono::seconds kShortageNoticeInterval{60};
+
+// The password file's hashes and names. Each hash's cost is checked before it is ever hashed, so
+// that a line asking for hours of work is refused rather than run. The limits are about a quarter
+// to half a second of one core per check on a small server (measured with crypt(3) on a shared
+// two-core machine: bcrypt cost 13 435 ms, cost 14 873 ms; SHA-512-crypt at 1,000,000 rounds
+// 233 ms, SHA-256-crypt 206 ms; yescrypt of 64 MiB 231 ms, scrypt of 64 MiB 384 ms), since every
+// request that brings credentials costs one check and a costlier hash lets a handful of clients
+// keep every core busy.
+// A user name of the file: far longer than any login, short enough that a line pasted by mistake
+// is refused rather than kept in memory as a name.
+inline constexpr std::size_t kUserNameMaxBytes = 256;
+// bcrypt's cost is the base-2 logarithm of its rounds; 4 is the least crypt takes, and each step
+// doubles the time, so 14 would take close to a second per request.
+inline constexpr int kBcryptMinCost = 4;
+inline constexpr int kBcryptMaxCost = 13;
+// SHA-crypt's rounds= (5000 when absent). Below 1000, crypt fails, so such a line could never
+// match any password.
+inline constexpr std::uint32_t kShaCryptMinRounds = 1000;
+inline constexpr std::uint32_t kShaCryptMaxRounds = 1'000'000;
+// What one check of a memory-hard hash (yescrypt, scrypt) fills: 128 x N x r bytes, times its
+// lanes p and, for yescrypt, its passes t + 1, since each costs about as much again. Debian's
+// default yescrypt ($y$j9T$) needs 16 MiB; a few checks at once must fit a small machine's memory.
+inline constexpr std::uint64_t kMemoryHardHashMaxBytes = 64ull * 1024 * 1024;
+// A check slower than this is reported at start as a warning naming the line: each request with
+// credentials then waits that long, which a person notices.
+inline constexpr std::chrono::milliseconds kSlowHashCheck{100};
+
 // The password checks under load (auth/LoginGuard.h). Each check is one crypt(3) hash, which
 // takes a processor for milliseconds (bcrypt, SHA-512) to tens of them and 16 MiB of memory
 // (yescrypt): at most one check runs per processor, so that checks cannot take the processors
@@ -115,8 +159,5 @@ inline constexpr std::chrono::seconds kLoginBackoffForgetAfter{60};
 // How many networks the back-off remembers: far more than the clients of a camera; beyond it the
 // network whose last failure is oldest is forgotten first. Each takes well under 200 bytes.
 inline constexpr std::size_t kLoginBackoffNetworks = 4096;
-// What a client told that the checks are busy (503) is asked to wait before it tries again.
-inline constexpr std::chrono::seconds kBusyRetryAfter{1};
 
 }  // namespace zv
-

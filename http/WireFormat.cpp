@@ -136,6 +136,10 @@ std::string StatusResponse(HttpStatus status, const HttpFeatures& features, Body
     response += "Connection: close\r\n\r\n";
     return response;
   }
+  if (status == HttpStatus::ServiceUnavailable) {
+    response += "Content-Length: 0\r\nConnection: close\r\n\r\n";
+    return response;
+  }
   const std::string text = code + " " + std::string(reason) + "\n";
   response += "Content-Type: text/plain; charset=utf-8\r\nContent-Length: ";
   response += std::to_string(text.size());

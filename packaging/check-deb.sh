@@ -80,12 +80,18 @@ expect_entry '-rw-r--r--' usr/share/man/man1/zembroview.1.gz
 expect_entry '-rw-r--r--' usr/lib/systemd/system/zembroview.service
 expect_entry '-rw-r--r--' usr/share/doc/zembroview/copyright
 expect_entry '-rw-r--r--' usr/share/doc/zembroview/changelog.gz
+expect_entry '-rw-r--r--' usr/share/doc/zembroview/zembroview-auth.conf
+expect_entry '-rw-r--r--' etc/default/zembroview
 # The unit is installed, not enabled: nothing links it into a target, and no maintainer script
 # enables it.
 if grep -Eq ' \./etc/systemd/' "$work/contents"; then
   fail "the package puts files under /etc/systemd: $(grep -E ' \./etc/systemd/' "$work/contents")"
 fi
 dpkg-deb -e "$deb" "$work/control"
+# The options file is the administrator's once installed: an upgrade must not overwrite it.
+if ! grep -qx '/etc/default/zembroview' "$work/control/conffiles" 2>/dev/null; then
+  fail "/etc/default/zembroview is not a conffile"
+fi
 for script in preinst postinst prerm postrm; do
   if [ -f "$work/control/$script" ] && grep -Eq 'enable|start' "$work/control/$script"; then
     fail "$script enables or starts something"
@@ -145,6 +151,12 @@ if [ -f "$copyright" ]; then
   head -n 1 "$copyright" |
     grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "the copyright file is not in the machine-readable format"
+fi
+if [ -f "$copyright" ]; then
+  grep -qx 'License: Expat' "$copyright" || fail "the copyright file does not give the MIT (Expat) licence"
+  if grep -qi 'all rights reserved' "$copyright"; then
+    fail "the copyright file reserves all rights"
+  fi
 fi
 unit=$root/usr/lib/systemd/system/zembroview.service
 if [ -f "$unit" ]; then

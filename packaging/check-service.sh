@@ -34,6 +34,12 @@ required_settings=(
   MemoryDenyWriteExecute=yes
   SystemCallArchitectures=native
   CapabilityBoundingSet=
+  # A bad command line is not restarted for ever; thousands of clients find threads and
+  # descriptors; a reload reaches the program.
+  RestartPreventExitStatus=2
+  LimitNOFILE=65536
+  TasksMax=16384
+  'ExecReload=/bin/kill -HUP $MAINPID'
 )
 
 if ! command -v systemd-analyze >/dev/null; then
@@ -79,6 +85,31 @@ if ! MANPATH=$prefix/share/man systemd-analyze verify "$unit" >"$work/verify.log
 elif [ -s "$work/verify.log" ]; then
   fail "systemd-analyze verify warns: $(cat "$work/verify.log")"
 fi
+
+# The example drop-in that passes the password file as a credential, laid over the unit as an
+# administrator installs it: verify must accept the two together without a word.
+dropin=$prefix/share/doc/zembroview/zembroview-auth.conf
+units=$work/units
+if [ -f "$dropin" ]; then
+  mkdir -p "$units/zembroview.service.d"
+  cp "$unit" "$units/"
+  cp "$dropin" "$units/zembroview.service.d/auth.conf"
+  grep -qx 'LoadCredential=users:/etc/zembroview/users' "$dropin" ||
+    fail "the drop-in does not load /etc/zembroview/users as the credential users"
+  # shellcheck disable=SC2016
+  grep -qx "ExecStart=$prefix/bin/zembroview --headless \$ZEMBROVIEW_OPTS --auth-file %d/users" \
+    "$dropin" || fail "the drop-in does not pass the credential's copy as --auth-file"
+  if ! SYSTEMD_UNIT_PATH=$units: MANPATH=$prefix/share/man systemd-analyze verify \
+      zembroview.service >"$work/verify-dropin.log" 2>&1; then
+    fail "systemd-analyze verify rejects the unit with the drop-in: $(cat "$work/verify-dropin.log")"
+  elif [ -s "$work/verify-dropin.log" ]; then
+    fail "systemd-analyze verify warns about the drop-in: $(cat "$work/verify-dropin.log")"
+  fi
+else
+  fail "no example drop-in at share/doc/zembroview/zembroview-auth.conf under the prefix"
+fi
+[ -f "$prefix/etc/default/zembroview" ] ||
+  fail "no options file at etc/default/zembroview under the prefix"
 
 if ! systemd-analyze security --offline=yes --threshold="$max_exposure" "$unit" \
     >"$work/security.log" 2>&1; then

@@ -27,6 +27,8 @@ packages=(
   # the tools that make password hashes, run by the tests of the password file and of the HTTP
   # options, and a command-line HTTP client
   openssl apache2-utils whois curl
+  # setfacl and getfacl, with which the tests give password files access lists
+  acl
   # the metrics' checker (promtool) and a real server that scrapes them
   prometheus
   # network namespaces, veth pairs and packet filters for the tests of peers that vanish

@@ -2,12 +2,16 @@
 // listener starts and never changed after, so that every thread may read its own copy freely.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "http/HttpFeatures.h"
 #include "net/PeerWatch.h"
+#include "server/ClientLimits.h"
 #include "server/ServerEvents.h"
+#include "server/ServerNotices.h"
 
 namespace zv {
 
@@ -20,6 +24,12 @@ struct StreamOptions {
   HttpFeatures http;
   // Who is told of each connection; never null (by default, no one).
   std::shared_ptr<ServerEvents> events = std::make_shared<ServerEvents>();
+  // How many connections are served at once; by default, no limit.
+  ClientLimits limits;
+  // Where the listener writes its few lines for whoever runs the program (running out of
+  // descriptors or threads, clients refused), each without the program's name or a line end.
+  // By default a line on standard error, after "zembroview: ".
+  std::function<void(const std::string&)> notice = WriteNoticeLine;
 };
 
 }  // namespace zv

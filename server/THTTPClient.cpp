@@ -17,8 +17,11 @@
 
 namespace zv {
 
-THTTPClient::THTTPClient(UiThread& ui, FileDescriptor connection, StreamOptions options)
-    : TThreadSocket(ui, std::move(connection)), options_(std::move(options)) {}
+THTTPClient::THTTPClient(UiThread& ui, FileDescriptor connection, StreamOptions options,
+                         ConnectionSlot slot)
+    : TThreadSocket(ui, std::move(connection)),
+      options_(std::move(options)),
+      slot_(std::move(slot)) {}
 
 void THTTPClient::SendBuffer(const void* data, std::size_t length) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);

@@ -12,6 +12,7 @@
 #include "core/TMemoryStream.h"
 #include "encoder/CardEncoder.h"
 #include "http/RequestRoute.h"
+#include "server/ConnectionSlot.h"
 #include "server/StreamOptions.h"
 #include "server/TThreadSocket.h"
 
@@ -19,7 +20,10 @@ namespace zv {
 
 class THTTPClient : public TThreadSocket {
  public:
-  THTTPClient(UiThread& ui, FileDescriptor connection, StreamOptions options = {});
+  // `slot` is the connection's place in the listener's count, given back when the worker is
+  // destroyed, however it ends.
+  THTTPClient(UiThread& ui, FileDescriptor connection, StreamOptions options = {},
+              ConnectionSlot slot = {});
 
  protected:
   void Execute() override;
@@ -63,6 +67,9 @@ class THTTPClient : public TThreadSocket {
   void CloseAfterReply();
 
   const StreamOptions options_;
+  // Given back when the worker is destroyed, after its body has ended and closed the
+  // connection, so that a new client is admitted only once the old one's descriptor is free.
+  ConnectionSlot slot_;
 };
 
 }  // namespace zv

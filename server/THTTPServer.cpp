@@ -1,11 +1,14 @@
 #include "server/THTTPServer.h"
 
+#include <cerrno>
 #include <exception>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "core/Constants.h"
 #include "core/ScopeGuard.h"
+#include "http/WireFormat.h"
 #include "net/PeerWatch.h"
 #include "net/Socket.h"
 #include "server/THTTPClient.h"
@@ -20,7 +23,8 @@ THTTPServer::THTTPServer(UiThread& ui, const IpAddress& address, std::uint16_t p
     : TThreadSocket(ui, FileDescriptor{}),
       address_(address),
       port_(port),
-      options_(std::move(options)) {}
+      options_(std::move(options)),
+      counter_(ConnectionCounter::Make(options_.limits)) {}
 
 THTTPServer::~THTTPServer() { Stop(); }
 
@@ -39,6 +43,7 @@ void THTTPServer::Stop() {
   Terminate();
   wake_.Signal();
   WaitFor();
+  linger_.Stop();
 }
 
 void THTTPServer::SetState(State state, std::uint16_t port) {
@@ -59,9 +64,41 @@ void THTTPServer::Fail(std::string_view stepName, int error) {
   ReportAndStop(text);
 }
 
-void THTTPServer::StartWorker(FileDescriptor connection) {
+void THTTPServer::StartWorker(FileDescriptor connection, ConnectionSlot slot) {
   TThread::StartFreeOnTerminate(
-      std::make_unique<THTTPClient>(Ui(), std::move(connection), options_));
+      std::make_unique<THTTPClient>(Ui(), std::move(connection), options_, std::move(slot)));
+}
+
+void THTTPServer::Refuse(FileDescriptor connection, const Endpoint& peer, Refusal reason) {
+  options_.events->ConnectionRefused(peer, reason);
+  // The log of refusals is this line; the events count them.
+  NoticeThrottle& throttle =
+      reason == Refusal::MaxClients ? totalRefusalNotices_ : networkRefusalNotices_;
+  if (const auto times = throttle.Occur(NoticeThrottle::Clock::now())) {
+    const std::size_t limit = reason == Refusal::MaxClients
+                                  ? options_.limits.total.value_or(0)
+                                  : options_.limits.perNetwork.value_or(0);
+    options_.notice(RefusalNotice(reason, limit, *times));
+  }
+  // Without HTTP options nothing is ever read, so the client expects no answer it could read
+  // either: the connection closes at once, as a camera that is full would close it.
+  if (!options_.http.ReadsRequest()) return;
+  // The request is not read: the answer is the same whatever it asks, and reading it would
+  // cost the listener the time a slow client takes. A fresh socket takes these few bytes
+  // without blocking.
+  const std::string response = StatusResponse(HttpStatus::ServiceUnavailable, options_.http);
+  const SysResult<std::size_t> sent = Send(connection, response.data(), response.size());
+  if (!sent.ok() || sent.value != response.size()) return;
+  if (!ShutdownSending(connection).ok()) return;
+  linger_.Take(std::move(connection));
+}
+
+void THTTPServer::NoteShortage(Shortage shortage, int error) {
+  NoticeThrottle& throttle =
+      shortage == Shortage::Descriptors ? descriptorNotices_ : threadNotices_;
+  if (const auto times = throttle.Occur(NoticeThrottle::Clock::now())) {
+    options_.notice(ShortageNotice(shortage, error, counter_->Open(), *times));
+  }
 }
 
 void THTTPServer::Execute() {
@@ -96,6 +133,9 @@ void THTTPServer::Execute() {
     Fail(kListenStepName, nonBlocking.error);
   }
   const SysResult<std::uint16_t> bound = LocalPort(FSocket);
+  // Refused clients whose requests are read get an answer, and then the lingering close; if no
+  // thread can be made for it, they are closed at once after their answer.
+  if (options_.limits.Any() && options_.http.ReadsRequest()) (void)linger_.Launch();
   SetState(State::Listening, bound.ok() ? bound.value : port_);
 
   for (;;) {
@@ -109,6 +149,10 @@ void THTTPServer::Execute() {
         case AcceptErrorKind::Fatal:
           Fail(kAcceptStepName, accepted.error);
         case AcceptErrorKind::ResourceShortage:
+          // The pending connection stays queued and is taken once a descriptor is free.
+          if (accepted.error == EMFILE || accepted.error == ENFILE) {
+            NoteShortage(Shortage::Descriptors, accepted.error);
+          }
           std::this_thread::sleep_for(kAcceptBackoff);
           continue;
         case AcceptErrorKind::Transient:
@@ -116,14 +160,25 @@ void THTTPServer::Execute() {
       }
     }
 
+    // A peer that has already gone is served as before and its worker ends at its first send;
+    // it is counted under an address of its own, 0.0.0.0.
+    const Endpoint peer = PeerEndpoint(accepted.value).value;
+    ConnectionCounter::Admission admission = counter_->Admit(peer.address);
+    if (admission.refusal) {
+      Refuse(std::move(accepted.value), peer, *admission.refusal);
+      continue;
+    }
     // If the system refuses the watch, the connection is served all the same, as it would be
     // without one.
     (void)WatchPeer(accepted.value, options_.peer);
     try {
-      StartWorker(std::move(accepted.value));
+      StartWorker(std::move(accepted.value), std::move(admission.slot));
+    } catch (const std::system_error& error) {
+      // No thread for this one connection: it has been closed, and the next client may well be
+      // served once others leave.
+      NoteShortage(Shortage::Threads, error.code().value());
     } catch (const std::exception&) {
-      // No thread or memory for this one connection: it has been closed, and the next client
-      // may well be served.
+      // No memory for this one connection: the same.
     }
     if (Terminated()) break;
   }

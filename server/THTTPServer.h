@@ -11,7 +11,13 @@
 
 #include "core/Constants.h"
 #include "net/IpAddress.h"
+#include "net/Socket.h"
 #include "net/WakeEvent.h"
+#include "server/ConnectionCounter.h"
+#include "server/ConnectionSlot.h"
+#include "server/NoticeThrottle.h"
+#include "server/RefusalLinger.h"
+#include "server/ServerNotices.h"
 #include "server/StreamOptions.h"
 #include "server/TThreadSocket.h"
 
@@ -48,15 +54,21 @@ class THTTPServer : public TThreadSocket {
  protected:
   void Execute() override;
 
-  // Starts the worker for an accepted connection. If it cannot, it throws, and the connection
-  // has been closed.
-  virtual void StartWorker(FileDescriptor connection);
+  // Starts the worker for an accepted connection, which holds the connection's place in the
+  // count until it ends. If it cannot, it throws, and the connection has been closed and its
+  // place given back.
+  virtual void StartWorker(FileDescriptor connection, ConnectionSlot slot);
 
  private:
   enum class State { Starting, Listening, Ended };
   void SetState(State state, std::uint16_t port = 0);
   // Keeps `error` as the reason, then reports `text` and ends the listener.
   [[noreturn]] void Fail(std::string_view stepName, int error);
+  // Counts a connection over a limit and tells of it; answers it when requests are read (with
+  // 503, before reading anything), then closes it, at once or through the lingerer.
+  void Refuse(FileDescriptor connection, const Endpoint& peer, Refusal reason);
+  // Tells whoever runs the program that the process ran out, at most once per interval.
+  void NoteShortage(Shortage shortage, int error);
 
   const IpAddress address_;
   const std::uint16_t port_;
@@ -67,6 +79,14 @@ class THTTPServer : public TThreadSocket {
   State state_ = State::Starting;
   std::optional<std::uint16_t> listeningPort_;
   std::optional<Failure> failure_;
+  // Shared with the workers' slots, which may outlive the listener.
+  const std::shared_ptr<ConnectionCounter> counter_;
+  // The listener's own thread alone uses these.
+  NoticeThrottle descriptorNotices_{kShortageNoticeInterval};
+  NoticeThrottle threadNotices_{kShortageNoticeInterval};
+  NoticeThrottle totalRefusalNotices_{kRefusalNoticeInterval};
+  NoticeThrottle networkRefusalNotices_{kRefusalNoticeInterval};
+  RefusalLinger linger_;
 };
 
 }  // namespace zv

@@ -1,5 +1,7 @@
 #include "net/WakeEvent.h"
 
+#include <vector>
+
 #include "net/win32/Winsock.h"
 
 namespace zv {
@@ -39,6 +41,17 @@ void WakeEvent::Signal() {
   (void)::send(ToSocket(event_), &one, 1, 0);
 }
 
+void WakeEvent::Clear() {
+  // Reads the datagrams waiting, and only those, so that the blocking socket never blocks.
+  const SOCKET socket = ToSocket(event_);
+  char byte = 0;
+  for (;;) {
+    u_long waiting = 0;
+    if (::ioctlsocket(socket, FIONREAD, &waiting) != 0 || waiting == 0) return;
+    if (::recv(socket, &byte, 1, 0) <= 0) return;
+  }
+}
+
 SysResult<WakeEvent::Ready> WakeEvent::Wait(const FileDescriptor& socket) const {
   WSAPOLLFD fds[2] = {};
   fds[0].fd = ToSocket(event_);
@@ -49,6 +62,27 @@ SysResult<WakeEvent::Ready> WakeEvent::Wait(const FileDescriptor& socket) const 
   if (fds[0].revents != 0) return {Ready::Woken, 0};
   // Any event on the socket, errors included, is left for the next call on it to report.
   return {Ready::Socket, 0};
+}
+
+SysResult<WakeEvent::Readiness> WakeEvent::WaitAny(std::span<const FileDescriptor* const> sockets,
+                                                   std::chrono::milliseconds timeout) const {
+  std::vector<WSAPOLLFD> fds(sockets.size() + 1);
+  fds[0].fd = ToSocket(event_);
+  fds[0].events = POLLRDNORM;
+  for (std::size_t i = 0; i < sockets.size(); ++i) {
+    fds[i + 1].fd = ToSocket(*sockets[i]);
+    fds[i + 1].events = POLLRDNORM;
+  }
+  Readiness readiness;
+  const int ready =
+      ::WSAPoll(fds.data(), static_cast<ULONG>(fds.size()), static_cast<INT>(timeout.count()));
+  if (ready < 0) return {readiness, LastSocketError()};
+  if (ready == 0) return {readiness, 0};
+  readiness.woken = fds[0].revents != 0;
+  for (std::size_t i = 1; i < fds.size(); ++i) {
+    if (fds[i].revents != 0) readiness.ready.push_back(i - 1);
+  }
+  return {readiness, 0};
 }
 
 }  // namespace zv

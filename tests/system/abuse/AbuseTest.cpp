@@ -177,12 +177,12 @@ class ServerWithoutFirstThread : public THTTPServer {
   using THTTPServer::THTTPServer;
 
  protected:
-  void StartWorker(FileDescriptor connection) override {
+  void StartWorker(FileDescriptor connection, ConnectionSlot slot) override {
     if (!refused_) {
       refused_ = true;
       throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     }
-    THTTPServer::StartWorker(std::move(connection));
+    THTTPServer::StartWorker(std::move(connection), std::move(slot));
   }
 
  private:

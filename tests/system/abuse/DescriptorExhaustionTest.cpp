@@ -1,5 +1,6 @@
-// A server out of descriptors keeps running: it rests while it cannot accept, makes no report,
-// and serves the clients that waited as soon as others leave. The descriptor limit applies to
+// A server out of descriptors keeps running: it rests while it cannot accept, makes no report
+// but one line on standard error that says what ran out, and serves the clients that waited as
+// soon as others leave. The descriptor limit applies to
 // a whole process, so the server runs in a child process with a low limit of its own.
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -35,7 +36,7 @@ int CountServed(const std::vector<std::unique_ptr<LoopbackClient>>& clients) {
   return served;
 }
 
-TEST(DescriptorExhaustion, ServerOutOfDescriptorsGoesOnWithoutAReport) {
+TEST(DescriptorExhaustion, ServerOutOfDescriptorsGoesOnWithOneLineAndNoReport) {
   ChildServer child({ZV_LOAD_SERVER_PATH, std::to_string(kDescriptorLimit)});
   ASSERT_TRUE(child.Listening());
   const pid_t pid = child.Pid();
@@ -107,7 +108,12 @@ TEST(DescriptorExhaustion, ServerOutOfDescriptorsGoesOnWithoutAReport) {
   const std::string errors = child.Stop();
   EXPECT_EQ(child.ExitCode(), 0);
   EXPECT_EQ(errors.find("accept error"), std::string::npos) << errors;
-  EXPECT_EQ(errors, "") << "the server reported something";
+  // One line, however many accepts failed (the test takes far less than the minute after which
+  // a second one may come), and nothing else.
+  const std::string line = "zembroview: out of file descriptors (EMFILE) with ";
+  EXPECT_TRUE(errors.starts_with(line)) << errors;
+  EXPECT_EQ(errors.find(line, 1), std::string::npos) << errors;
+  EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/Loopback.h"
 #include "tests/system/http/AuthProgram.h"
 #include "tests/system/http/HttpExchange.h"
 #include "tests/system/interop/TempDirectory.h"
@@ -44,18 +46,34 @@ class Reload : public ::testing::Test {
     ASSERT_EQ(SnapshotStatus(program_->Port(), "alice", "apple"), 200);
   }
 
-  // Sends SIGHUP and returns the one line it makes the program write.
+  // Sends SIGHUP and returns the line that ends what it makes the program write: the file's
+  // warnings, if it has any, come before it.
   std::string Hangup() {
     const std::size_t before = program_->WaitForErrorLines(0, std::chrono::milliseconds(0)).size();
     EXPECT_EQ(::kill(program_->Pid(), SIGHUP), 0);
-    const std::vector<std::string> lines = program_->WaitForErrorLines(before + 1, kLineTimeout);
-    EXPECT_EQ(lines.size(), before + 1) << "the program wrote no line, or more than one";
+    std::vector<std::string> lines;
+    const bool told = WaitUntil(
+        [&] {
+          lines = program_->WaitForErrorLines(before + 1, std::chrono::milliseconds(0));
+          return std::any_of(
+              lines.begin() + static_cast<std::ptrdiff_t>(std::min(before, lines.size())),
+              lines.end(), [](const std::string& line) {
+                return line.starts_with("zembroview: reloaded ") ||
+                       line.starts_with("zembroview: SIGHUP: ");
+              });
+        },
+        kLineTimeout);
+    EXPECT_TRUE(told) << "the program did not tell what the signal did";
     EXPECT_TRUE(program_->Running());
-    return lines.size() > before ? lines[before] : std::string();
+    lines_ = std::vector<std::string>(
+        lines.begin() + static_cast<std::ptrdiff_t>(std::min(before, lines.size())), lines.end());
+    return lines_.empty() ? std::string() : lines_.back();
   }
 
   TempDirectory directory_;
   std::filesystem::path path_;
+  // What the last Hangup made the program write.
+  std::vector<std::string> lines_;
   std::optional<AuthProgram> program_;
 };
 
@@ -86,6 +104,7 @@ class BadFile : public Reload, public ::testing::WithParamInterface<BadFileCase>
 TEST_P(BadFile, KeepsTheUsersLoadedBeforeAndSaysWhy) {
   ASSERT_TRUE(GetParam().spoil(path_));
   const std::string line = Hangup();
+  EXPECT_EQ(lines_.size(), 1U) << "one line, and no more";
   EXPECT_TRUE(line.starts_with("zembroview: SIGHUP: " + path_.string())) << line;
   EXPECT_NE(line.find(GetParam().says), std::string::npos) << line;
   EXPECT_TRUE(line.ends_with("; keeping the users loaded before")) << line;

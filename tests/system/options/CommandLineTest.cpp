@@ -167,6 +167,20 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"--cors", "http://a\r\nSet-Cookie: x"}, "is not an origin"},
         Refused{{"--cors", "**"}, "--cors: '**' is not an origin"},
         Refused{{"--auth-file"}, "option '--auth-file' needs a value"},
+        Refused{{"--max-clients"}, "option '--max-clients' needs a value"},
+        Refused{{"--max-clients", "0"},
+                "--max-clients: '0' is not a number of connections (1 to 1000000)"},
+        Refused{{"--max-clients", "-1"}, "--max-clients: '-1' is not a number of connections"},
+        Refused{{"--max-clients", "1000001"}, "'1000001' is not a number of connections"},
+        Refused{{"--max-clients", "99999999999999999999999"}, "is not a number of connections"},
+        Refused{{"--max-clients", "2.5"}, "--max-clients: '2.5' is not a number of connections"},
+        Refused{{"--max-clients", " 5"}, "--max-clients: ' 5' is not a number of connections"},
+        Refused{{"--max-clients=ten"}, "--max-clients: 'ten' is not a number of connections"},
+        Refused{{"--max-clients-per-address"}, "option '--max-clients-per-address' needs a value"},
+        Refused{{"--max-clients-per-address", "0"},
+                "--max-clients-per-address: '0' is not a number of connections (1 to 1000000)"},
+        Refused{{"--max-clients-per-address", "+3"},
+                "--max-clients-per-address: '+3' is not a number of connections"},
         // A later good option does not excuse an earlier bad one.
         Refused{{"--port", "x", "--port", "1"}, "--port: 'x' is not a port number"}));
 
@@ -203,6 +217,34 @@ TEST(CommandLine, HttpOptions) {
     EXPECT_EQ(http.logins, nullptr);
     EXPECT_EQ(result.settings->authFile, "");
     EXPECT_EQ(http.ReadsRequest(), !c.arguments.empty());
+  }
+}
+
+struct LimitsAccepted {
+  std::vector<std::string> arguments;
+  std::optional<std::size_t> total;
+  std::optional<std::size_t> perNetwork;
+};
+
+// No limit unless asked; each option sets its own, and neither reads requests.
+TEST(CommandLine, ConnectionLimits) {
+  const LimitsAccepted cases[] = {
+      {{}, std::nullopt, std::nullopt},
+      {{"--max-clients", "1"}, 1, std::nullopt},
+      {{"--max-clients=1000000"}, 1000000, std::nullopt},
+      {{"--max-clients-per-address", "4"}, std::nullopt, 4},
+      {{"--max-clients", "100", "--max-clients-per-address=10"}, 100, 10},
+      // A repeated option takes its last value.
+      {{"--max-clients", "3", "--max-clients", "7"}, 7, std::nullopt},
+  };
+  for (const LimitsAccepted& c : cases) {
+    SCOPED_TRACE(Joined(c.arguments));
+    const CommandLineResult result = ParseCommandLine(kName, c.arguments);
+    ASSERT_TRUE(result.settings.has_value()) << result.err;
+    EXPECT_EQ(result.settings->stream.limits.total, c.total);
+    EXPECT_EQ(result.settings->stream.limits.perNetwork, c.perNetwork);
+    EXPECT_EQ(result.settings->stream.limits.Any(), !c.arguments.empty());
+    EXPECT_FALSE(result.settings->stream.http.ReadsRequest());
   }
 }
 
@@ -245,9 +287,9 @@ TEST(CommandLine, HelpGoesToStandardOutputWithEveryOptionAndStatusZero) {
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(result.out.starts_with("Usage: zembroview [OPTIONS]\n")) << result.out;
-    for (const char* option :
-         {"--help", "--version", "--port N", "--listen ADDR", "--fps R", "--headless",
-          "--snapshot PATH", "--auth-file FILE", "--cors ORIGIN", "--timestamps"}) {
+    for (const char* option : {"--help", "--version", "--port N", "--listen ADDR", "--fps R",
+                               "--headless", "--snapshot PATH", "--auth-file FILE", "--cors ORIGIN",
+                               "--timestamps", "--max-clients N", "--max-clients-per-address N"}) {
       EXPECT_NE(result.out.find(option), std::string::npos) << "no " << option;
     }
     // Every line fits a terminal of 80 columns.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "auth/CredentialFile.h"
+#include "core/Constants.h"
 
 namespace zv::test {
 namespace {
@@ -112,6 +113,127 @@ std::vector<FileCase> Cases() {
        "",
        {},
        "users.txt: no user in the file (lines of the form user:hash)"},
+      // Methods that are refused, named for what they are.
+      {"Apache SHA-1 (htpasswd -s)",
+       "alice:{SHA}5en6G6MezRroT3XKqkdPOmY/BfQ=",
+       {},
+       "users.txt line 1: the hash is Apache's SHA-1 ({SHA}), unsalted and too weak; " + advice},
+      {"traditional DES (htpasswd -d)",
+       "alice:" + sha512 + "\nbob:sFaScy9oUXS1M",
+       {},
+       "users.txt line 2: the hash is traditional DES crypt (13 characters, no '$'), which is too "
+       "weak; " +
+           advice},
+      {"BSDi extended DES",
+       "alice:_J9..xDHqAFzENPQJ3OQ",
+       {},
+       "users.txt line 1: the hash is BSDi extended DES crypt (_), which is too weak; " + advice},
+      {"NT-hash",
+       "alice:$3$$878d8014606cda29677a44efa1353fc7",
+       {},
+       "users.txt line 1: the hash is NT-hash ($3$), unsalted and too weak; " + advice},
+      // Malformed hashes of the methods taken.
+      {"SHA-256-crypt with a one-character hash part",
+       "alice:$5$fixedsaltB$x",
+       {},
+       "users.txt line 1: the password hash is not well formed for its method; " + advice},
+      {"SHA-256-crypt with a one-character hash part after a whole one",
+       "alice:" + sha256 + "\nbob:$5$fixedsaltB$x",
+       {},
+       "users.txt line 2: the password hash has the wrong length for its method; " + advice},
+      {"SHA-512-crypt with a salt longer than crypt uses",
+       "alice:$6$fixedsaltAfixedsaltA" + sha512.substr(sha512.rfind('$')),
+       {},
+       "users.txt line 1: the password hash is not well formed for its method; " + advice},
+      {"SHA-512-crypt with rounds that are not a number",
+       "alice:$6$rounds=5k$fixedsaltA" + sha512.substr(sha512.rfind('$')),
+       {},
+       "users.txt line 1: the password hash is not well formed for its method; " + advice},
+      {"SHA-512-crypt with rounds written with a leading zero",
+       "alice:$6$rounds=05000$fixedsaltA" + sha512.substr(sha512.rfind('$')),
+       {},
+       "users.txt line 1: the password hash is not well formed for its method; " + advice},
+      {"bcrypt with a one-digit cost",
+       "alice:$2b$5$" + bcrypt.substr(7),
+       {},
+       "users.txt line 1: the password hash is not well formed for its method; " + advice},
+      {"bcrypt with a salt crypt would not write (its last digit's unused bits set)",
+       "alice:" + bcrypt.substr(0, 28) + "f" + bcrypt.substr(29),
+       {},
+       "users.txt line 1: the password hash is not well formed for its method; " + advice},
+      {"yescrypt without its salt",
+       "alice:$y$j9T$" + yescrypt.substr(yescrypt.rfind('$') + 1),
+       {},
+       "users.txt line 1: the password hash is not well formed for its method; " + advice},
+      {"yescrypt with empty parameters",
+       "alice:$y$$m1DzL9VROk8sd9CZKMiOv1" + yescrypt.substr(yescrypt.rfind('$')),
+       {},
+       "users.txt line 1: the password hash is not well formed for its method; " + advice},
+      {"yescrypt with parameters cut short",
+       "alice:$y$j$m1DzL9VROk8sd9CZKMiOv1" + yescrypt.substr(yescrypt.rfind('$')),
+       {},
+       "users.txt line 1: the password hash is not well formed for its method; " + advice},
+      // Costs beyond the limits, refused before anything is hashed: a bcrypt cost of 31 would
+      // take days, SHA-512-crypt's 20,000,000 rounds many seconds.
+      {"bcrypt of cost 31",
+       "alice:$2b$31$" + bcrypt.substr(7),
+       {},
+       "users.txt line 1: the hash is bcrypt ($2b$) of cost 31, more than the " +
+           std::to_string(kBcryptMaxCost) +
+           " allowed (each step doubles the time of every check); " + advice},
+      {"bcrypt of cost 3",
+       "alice:" + sha512 + "\n\nbob:$2y$03$" + bcrypt.substr(7),
+       {},
+       "users.txt line 3: the hash is bcrypt ($2y$) of cost 3, less than the 4 crypt takes; " +
+           advice},
+      {"SHA-512-crypt of 20,000,000 rounds",
+       "alice:$6$rounds=20000000$fixedsaltA" + sha512.substr(sha512.rfind('$')),
+       {},
+       "users.txt line 1: the hash is SHA-512-crypt ($6$) with 20000000 rounds, more than the " +
+           std::to_string(kShaCryptMaxRounds) + " allowed; " + advice},
+      {"SHA-256-crypt of more rounds than 32 bits hold",
+       "alice:$5$rounds=99999999999$fixedsaltB" + sha256.substr(sha256.rfind('$')),
+       {},
+       "users.txt line 1: the hash is SHA-256-crypt ($5$) with more than " +
+           std::to_string(kShaCryptMaxRounds) + " rounds, the most allowed; " + advice},
+      {"SHA-256-crypt of 999 rounds, which crypt refuses",
+       "alice:$5$rounds=999$fixedsaltB" + sha256.substr(sha256.rfind('$')),
+       {},
+       "users.txt line 1: the hash is SHA-256-crypt ($5$) with 999 rounds, fewer than the " +
+           std::to_string(kShaCryptMinRounds) + " crypt takes; " + advice},
+      {"yescrypt of 128 MiB (mkpasswd -R 8)",
+       "alice:$y$jCT$2gTGU0gSipidqP3i1ZScV1$xSafDhBFATJ.rW7KFKW7rCRowUsOsQ65N5xeftHOXN1",
+       {},
+       "users.txt line 1: the hash is yescrypt ($y$) needing 128 MiB of work per check, more "
+       "than the 64 MiB allowed; " +
+           advice},
+      {"yescrypt of 1 GiB (mkpasswd -R 11)",
+       "alice:$y$jFT$UQSd6.eXV2SL4CDexj1Uz.$boEUOWWyLa0WPiY.qsMncR/0kmY8eQqoCqadEDLZnB3",
+       {},
+       "users.txt line 1: the hash is yescrypt ($y$) needing 1024 MiB of work per check, more "
+       "than the 64 MiB allowed; " +
+           advice},
+      {"scrypt of 256 MiB (mkpasswd -R 9)",
+       "alice:$7$EU..../....sO56UxkAdObRdZXHuL/V60$EX5yGMTwGdAWabt98xrVUuCZVGVho3ehLVTIorCLtVD",
+       {},
+       "users.txt line 1: the hash is scrypt ($7$) needing 256 MiB of work per check, more than "
+       "the 64 MiB allowed; " +
+           advice},
+      // User names: long ones are a line pasted by mistake.
+      {"a user name of the longest length",
+       std::string(kUserNameMaxBytes, 'u') + ":" + sha512,
+       {{std::string(kUserNameMaxBytes, 'u'), 1}},
+       ""},
+      {"a user name one byte too long",
+       std::string(kUserNameMaxBytes + 1, 'u') + ":" + sha512,
+       {},
+       "users.txt line 1: the user name is longer than " + std::to_string(kUserNameMaxBytes) +
+           " bytes"},
+      {"a user name of 100 KB",
+       "alice:" + sha512 + "\n#\n" + std::string(100 * 1000, 'u') + ":" + sha512,
+       {},
+       "users.txt line 3: the user name is longer than " + std::to_string(kUserNameMaxBytes) +
+           " bytes"},
       {"no users: only comments",
        "# alice:" + sha512 + "\n\r\n#\n",
        {},
@@ -147,8 +269,17 @@ TEST(CredentialFileTest, KeepsEachHashAsWritten) {
 }
 
 TEST(CredentialFileTest, ProblemsNeverQuoteThePasswordField) {
-  const std::string secrets[] = {"hunter2", "$6$abc$hunter2", "$apr1$hunter2$x", "$9z$hunter2$x",
-                                 "hun ter2"};
+  const std::string secrets[] = {"hunter2",
+                                 "$6$abc$hunter2",
+                                 "$apr1$hunter2$x",
+                                 "$9z$hunter2$x",
+                                 "hun ter2",
+                                 "{SHA}hunter2",
+                                 "$2b$31$hunter2",
+                                 "$6$rounds=20000000$hunter2$x",
+                                 "$y$jFT$hunter2$x",
+                                 "$y$hunter2$x$x",
+                                 "$5$hunter2hunter2hunter2$x"};
   for (const std::string& secret : secrets) {
     const Result<CredentialFile> file =
         CredentialFile::Parse("alice:" + secret + "\n", "users.txt");

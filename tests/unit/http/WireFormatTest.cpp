@@ -126,16 +126,18 @@ TEST(WireFormat, StatusResponsesAreCompleteWithTheirLengthAndBody) {
        "HTTP/1.1 431 Request Header Fields Too Large\r\nServer: Zembrox (Win32) Orbenta\r\n"
        "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 36\r\nConnection: close\r\n"
        "\r\n431 Request Header Fields Too Large\n"},
-      // Password checks too busy: the client may try again in a second.
-      {HttpStatus::ServiceUnavailable, &none,
-       "HTTP/1.1 503 Service Unavailable\r\nServer: Zembrox (Win32) Orbenta\r\n"
-       "Retry-After: 1\r\n"
-       "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 24\r\nConnection: close\r\n"
-       "\r\n503 Service Unavailable\n"},
       {HttpStatus::VersionNotSupported, &none,
        "HTTP/1.1 505 HTTP Version Not Supported\r\nServer: Zembrox (Win32) Orbenta\r\n"
        "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 31\r\nConnection: close\r\n"
        "\r\n505 HTTP Version Not Supported\n"},
+      // Sent before the request is read, so without a body, whatever the method.
+      {HttpStatus::ServiceUnavailable, &none,
+       "HTTP/1.1 503 Service Unavailable\r\nServer: Zembrox (Win32) Orbenta\r\n"
+       "Retry-After: 5\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
+      {HttpStatus::ServiceUnavailable, &cors,
+       "HTTP/1.1 503 Service Unavailable\r\nServer: Zembrox (Win32) Orbenta\r\n"
+       "Retry-After: 5\r\nAccess-Control-Allow-Origin: http://localhost:8000\r\n"
+       "Content-Length: 0\r\nConnection: close\r\n\r\n"},
       // No body after 204, so no length either.
       {HttpStatus::NoContent, &none,
        "HTTP/1.1 204 No Content\r\nServer: Zembrox (Win32) Orbenta\r\n"
