@@ -3,15 +3,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/ApplicationTitle.h"
 #include "app/CommandLine.h"
+#include "app/CredentialReload.h"
 #include "app/StreamAddress.h"
 #include "app/TForm1.h"
+#include "auth/LoginGuard.h"
 #include "net/Socket.h"
 #include "observe/EventLog.h"
 #include "observe/Metrics.h"
@@ -22,6 +26,7 @@
 #include "server/THTTPServer.h"
 #include "ui/ConsoleUi.h"
 #include "ui/DesktopUi.h"
+#include "ui/HangupSignal.h"
 #include "ui/ProgramFile.h"
 #include "ui/TerminationSignals.h"
 
@@ -126,9 +131,15 @@ int RunApplication(int argc, char** argv) {
   // One observer of the server's events for the whole program, when a log or the metrics are
   // asked for; without them the server's events go nowhere.
   std::shared_ptr<Metrics> metrics;
-  // The password checks waiting are counted by the credentials' check once it queues them; until
-  // then the gauge reads 0 (Metrics' default).
-  if (settings.metricsPort) metrics = std::make_shared<Metrics>(ZV_VERSION);
+  if (settings.metricsPort) {
+    // The password checks waiting for their turn, from the login guard of --auth-file; without
+    // one the gauge reads 0.
+    std::function<std::size_t()> checksWaiting;
+    if (const std::shared_ptr<LoginGuard> logins = settings.stream.http.logins) {
+      checksWaiting = [logins] { return logins->ChecksWaiting(); };
+    }
+    metrics = std::make_shared<Metrics>(ZV_VERSION, std::move(checksWaiting));
+  }
   std::unique_ptr<EventLog> log;
   if (settings.log) {
     log = std::make_unique<EventLog>(*settings.log, std::make_shared<StandardErrorSink>());
@@ -142,6 +153,19 @@ int RunApplication(int argc, char** argv) {
     std::fputs(whole.c_str(), stderr);
     std::fflush(stderr);
   };
+
+  // With a password file, SIGHUP reads it again; without one it ends the program, as by
+  // default. Set up before the window or the listener starts a thread.
+  std::optional<HangupWatch> reloads;
+  if (!settings.authFile.empty()) {
+    reloads.emplace([&settings, &program] {
+      for (const std::string& line :
+           ReloadCredentials(*settings.stream.http.logins, settings.authFile, program)) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+      }
+      std::fflush(stderr);
+    });
+  }
 
   if (settings.window == WindowChoice::WhereThereIsADisplay) {
     const DesktopOpening desktop = OpenDesktopSession(argv0, ApplicationTitle(ProgramPath(argv0)));

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "auth/Credentials.h"
+#include "auth/LoginGuard.h"
 #include "auth/PasswordHash.h"
 #include "ui/TerminationSignals.h"
 
@@ -345,14 +346,16 @@ CommandLineResult ParseCommandLine(std::string_view programName,
       result.err = std::string(programName) + ": " + credentials.problem() + "\n";
       return result;
     }
-    http.credentials = std::make_shared<const Credentials>(std::move(credentials.value()));
+    http.logins = std::make_shared<LoginGuard>(
+        std::make_shared<const Credentials>(std::move(credentials.value())));
+    settings.authFile = authFile;
   }
   CommandLineResult result;
   result.settings = settings;
   // The program goes on after a warning, so it is told now rather than kept for the caller,
   // which prints `err` only when the program ends.
-  if (http.credentials) {
-    for (const std::string& warning : http.credentials->Warnings())
+  if (http.logins) {
+    for (const std::string& warning : http.logins->Current()->Warnings())
       std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(programName.size()), programName.data(),
                    warning.c_str());
   }

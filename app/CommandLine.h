@@ -23,6 +23,8 @@ struct ProgramSettings {
   std::uint16_t port = kStreamPort;
   StreamOptions stream;
   WindowChoice window = WindowChoice::WhereThereIsADisplay;
+  // The password file of --auth-file, read again on SIGHUP; empty without the option.
+  std::string authFile;
   // The log on standard error; nothing: none.
   std::optional<LogFormat> log;
   // The metrics' port and address; no port: no metrics. Loopback by default, since the metrics

@@ -2,6 +2,7 @@
 // header value against them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,6 +32,9 @@ class Credentials {
   // What the file's check found worth telling but not refusing, one line each naming the file
   // and line (see CredentialFile::Warnings), for the caller to print.
   [[nodiscard]] const std::vector<std::string>& Warnings() const { return warnings_; }
+
+  // How many users the file named.
+  [[nodiscard]] std::size_t UserCount() const { return hashOfUser_.size(); }
 
  private:
   Credentials() = default;

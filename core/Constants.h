@@ -135,6 +135,31 @@ inline constexpr std::uint64_t kMemoryHardHashMaxBytes = 64ull * 1024 * 1024;
 // credentials then waits that long, which a person notices.
 inline constexpr std::chrono::milliseconds kSlowHashCheck{100};
 
+// The password checks under load (auth/LoginGuard.h). Each check is one crypt(3) hash, which
+// takes a processor for milliseconds (bcrypt, SHA-512) to tens of them and 16 MiB of memory
+// (yescrypt): at most one check runs per processor, so that checks cannot take the processors
+// from the streams or memory without bound.
+// How many checks may wait for a processor, per processor: enough to absorb a burst of
+// logins (a page opening a few streams at once, several viewers starting together) with each
+// waiter served within a few hashes' time, and few enough that a flood cannot queue work that
+// keeps the processors busy long after it has stopped.
+inline constexpr unsigned kHashQueuePerCore = 4;
+// How often a check waiting for its turn looks whether its client has gone.
+inline constexpr std::chrono::milliseconds kHashWaitSlice{50};
+// After failed logins from one client network (IpAddress::ClientNetwork), its next attempts wait
+// before their hash: 100 ms after the first failure, doubling with each one after, to at most
+// 3.2 s, which leaves a person who mistyped unhurt and a password guesser a few tries a second
+// at best. Attempts from such a network also start one at a time, that far apart, so that many
+// connections at once gain a guesser nothing; one that would wait longer than the cap is refused
+// at once.
+inline constexpr std::chrono::milliseconds kLoginBackoffFirst{100};
+inline constexpr std::chrono::milliseconds kLoginBackoffCap{3200};
+// A network's failures are forgotten after this long without one.
+inline constexpr std::chrono::seconds kLoginBackoffForgetAfter{60};
+// How many networks the back-off remembers: far more than the clients of a camera; beyond it the
+// network whose last failure is oldest is forgotten first. Each takes well under 200 bytes.
+inline constexpr std::size_t kLoginBackoffNetworks = 4096;
+
 // The log and the metrics.
 // What a log line keeps of a text that comes from a client (a request line, a user name): more
 // than any real request line needs, and little enough that a line stays well under PIPE_BUF

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "auth/LoginGuard.h"
 #include "core/Constants.h"
 #include "fuzz/FuzzCredentials.h"
 #include "fuzz/PieceSplit.h"
@@ -49,11 +50,19 @@ RequestEnd EndOf(HeadAssembly state) {
   return RequestEnd::Closed;
 }
 
-HttpFeatures MakeFeatures(std::string snapshotPath, std::shared_ptr<const Credentials> credentials,
+// The password check without the back-off: the fuzzer sends wrong passwords by the million from
+// one address, and each would otherwise wait longer than the one before.
+std::shared_ptr<LoginGuard> FuzzLogins(std::shared_ptr<const Credentials> credentials) {
+  LoginLimits limits;
+  limits.backoff.first = std::chrono::milliseconds(0);
+  return std::make_shared<LoginGuard>(std::move(credentials), limits);
+}
+
+HttpFeatures MakeFeatures(std::string snapshotPath, std::shared_ptr<LoginGuard> logins,
                           std::string corsOrigin, PartStamps stamps) {
   HttpFeatures features;
   features.snapshotPath = std::move(snapshotPath);
-  features.credentials = std::move(credentials);
+  features.logins = std::move(logins);
   features.corsOrigin = std::move(corsOrigin);
   features.stamps = stamps;
   return features;
@@ -122,15 +131,24 @@ std::string RouteProblem(RequestEnd end, const RequestHead& head, const HttpFeat
     if (!get && !headOnly) return "a picture for " + head.method;
     if (head.versionMajor != 1) return "a picture for a version other than 1.x";
     if ((route.body == Body::Omitted) != headOnly) return "a body for HEAD, or none for GET";
-    if (features.credentials && authorization == nullptr) {
+    if (features.logins && authorization == nullptr) {
       return "a picture without credentials";
     }
     if (route.answer == Answer::Snapshot && head.path != features.snapshotPath) {
       return "a snapshot for another path";
     }
   }
+  const bool refusedLogin = route.answer == Answer::Status &&
+                            route.status == HttpStatus::Unauthorized && authorization != nullptr;
+  if (route.failedUser.has_value() != refusedLogin) {
+    return "a failed login told otherwise than for refused credentials";
+  }
+  // The password follows the first ':' of the decoded credentials: a user name never holds one.
+  if (route.failedUser && route.failedUser->find(':') != std::string::npos) {
+    return "the failed login's user name holds a password";
+  }
   const bool accepted =
-      !features.credentials || (authorization != nullptr && *authorization == kFuzzAuthorization);
+      !features.logins || (authorization != nullptr && *authorization == kFuzzAuthorization);
   if (get && head.versionMajor == 1 && accepted && !picture) {
     return "no picture for an accepted GET";
   }
@@ -189,8 +207,8 @@ Result<std::unique_ptr<RequestHeadCheck>> RequestHeadCheck::Make() {
   const std::string snapshotPath(kSnapshotPath);
   features.push_back(MakeFeatures({}, nullptr, {}, PartStamps::On));
   features.push_back(MakeFeatures(snapshotPath, nullptr, std::string(kAnyOrigin), PartStamps::Off));
-  features.push_back(
-      MakeFeatures(snapshotPath, credentials, std::string(kNamedOrigin), PartStamps::Off));
+  features.push_back(MakeFeatures(snapshotPath, FuzzLogins(credentials), std::string(kNamedOrigin),
+                                  PartStamps::Off));
   return std::unique_ptr<RequestHeadCheck>(new RequestHeadCheck(std::move(features)));
 }
 
@@ -221,9 +239,12 @@ RequestHeadCheck::Outcome RequestHeadCheck::Run(std::span<const std::uint8_t> in
   // A client that sends an incomplete head may also stay silent until the time limit.
   std::vector<RequestEnd> ends{outcome.end};
   if (pieced.State() == HeadAssembly::Incomplete) ends.push_back(RequestEnd::TimedOut);
+  // A client that stays: the fuzz body has no socket.
+  const Requester requester{*IpAddress::Parse("127.0.0.1"),
+                            [](std::chrono::milliseconds /*wait*/) { return false; }};
   for (const HttpFeatures& features : features_) {
     for (const RequestEnd end : ends) {
-      const Route route = RouteRequest(end, pieced.Head(), features);
+      const Route route = RouteRequest(end, pieced.Head(), features, requester);
       if (end == outcome.end) outcome.routes.push_back(route);
       fail(RouteProblem(end, pieced.Head(), features, route));
       fail(AnswerProblem(route, features));

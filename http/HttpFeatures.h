@@ -11,15 +11,16 @@
 
 namespace zv {
 
-class Credentials;
+class LoginGuard;
 
 enum class PartStamps { Off, On };
 
 struct HttpFeatures {
   // The path that gets one JPEG instead of the stream (e.g. "/snapshot.jpg"); empty: none.
   std::string snapshotPath;
-  // Whose credentials are accepted; nothing: every request is.
-  std::shared_ptr<const Credentials> credentials;
+  // Whose credentials are accepted, and the bounds on checking them; nothing: every request
+  // is. Shared by every connection, as its back-off and its bound count them all.
+  std::shared_ptr<LoginGuard> logins;
   // The origin other sites' pages may read the responses from ("*" for any); empty: none.
   std::string corsOrigin;
   // Whether each part head carries the frame's time and number.
@@ -28,7 +29,7 @@ struct HttpFeatures {
   std::chrono::milliseconds requestTimeLimit = kRequestTimeLimit;
 
   [[nodiscard]] bool ReadsRequest() const {
-    return !snapshotPath.empty() || credentials != nullptr || !corsOrigin.empty() ||
+    return !snapshotPath.empty() || logins != nullptr || !corsOrigin.empty() ||
            stamps == PartStamps::On;
   }
 };

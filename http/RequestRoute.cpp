@@ -1,17 +1,31 @@
 #include "http/RequestRoute.h"
 
-#include "auth/Credentials.h"
+#include <utility>
+
+#include "auth/LoginGuard.h"
 
 namespace zv {
 namespace {
 
 Route StatusRoute(HttpStatus status, Body body = Body::Sent) {
-  return {Answer::Status, body, status};
+  Route route;
+  route.answer = Answer::Status;
+  route.body = body;
+  route.status = status;
+  return route;
+}
+
+Route PictureRoute(Answer answer, Body body) {
+  Route route;
+  route.answer = answer;
+  route.body = body;
+  return route;
 }
 
 }  // namespace
 
-Route RouteRequest(RequestEnd end, const RequestHead& head, const HttpFeatures& features) {
+Route RouteRequest(RequestEnd end, const RequestHead& head, const HttpFeatures& features,
+                   const Requester& requester) {
   switch (end) {
     case RequestEnd::Closed:
       return {};
@@ -35,16 +49,30 @@ Route RouteRequest(RequestEnd end, const RequestHead& head, const HttpFeatures& 
   if (head.method != "GET" && body == Body::Sent) {
     return StatusRoute(HttpStatus::MethodNotAllowed);
   }
-  if (features.credentials) {
+  if (features.logins) {
     const std::string* authorization = head.Field("Authorization");
-    if (authorization == nullptr || !features.credentials->Accept(*authorization)) {
-      return StatusRoute(HttpStatus::Unauthorized, body);
+    if (authorization == nullptr) return StatusRoute(HttpStatus::Unauthorized, body);
+    LoginCheck check = features.logins->Check(*authorization, requester.address, requester.gone);
+    switch (check.verdict) {
+      case LoginVerdict::Accepted:
+        break;
+      case LoginVerdict::Refused: {
+        Route refused = StatusRoute(HttpStatus::Unauthorized, body);
+        refused.failedUser = std::move(check.user);
+        return refused;
+      }
+      case LoginVerdict::Busy:
+        // Not a wrong password: a 401 would make a browser ask its user again, and forget
+        // credentials that were right.
+        return StatusRoute(HttpStatus::ServiceUnavailable, body);
+      case LoginVerdict::ClientGone:
+        return {};
     }
   }
   if (!features.snapshotPath.empty() && head.path == features.snapshotPath) {
-    return {Answer::Snapshot, body, HttpStatus::BadRequest};
+    return PictureRoute(Answer::Snapshot, body);
   }
-  return {Answer::Stream, body, HttpStatus::BadRequest};
+  return PictureRoute(Answer::Stream, body);
 }
 
 }  // namespace zv

@@ -89,7 +89,7 @@ std::string CommonFields(const HttpFeatures& features) {
   if (features.corsOrigin.empty()) return {};
   std::string fields = "Access-Control-Allow-Origin: " + features.corsOrigin + "\r\n";
   // A page of a named origin may then send its credentials along; "*" never allows that.
-  if (features.credentials && features.corsOrigin != "*") {
+  if (features.logins && features.corsOrigin != "*") {
     fields += "Access-Control-Allow-Credentials: true\r\n";
   }
   return fields;

@@ -48,7 +48,8 @@ enum class Body { Sent, Omitted };
 // The responses that end a connection without a picture. Each is complete: status line,
 // fields, and a short text body where the status allows one. 503, for a client over a
 // connection limit, is sent before its request is read, so it has no body (whether the request
-// was HEAD is not known) and says when to try again (Retry-After).
+// was HEAD is not known) and says when to try again (Retry-After); the same answer tells a
+// client that the password checks are too busy to take its credentials now.
 enum class HttpStatus {
   NoContent = 204,
   BadRequest = 400,

@@ -94,4 +94,9 @@ SysResult<Endpoint> PeerEndpoint(const FileDescriptor& socket);
 // Makes a send to a vanished peer fail with EPIPE instead of killing the process.
 void IgnoreSigPipe();
 
+// Waits up to `timeout` (zero: looks once) for the peer to close or reset the connection; true
+// once it has. Bytes it sends meanwhile stay unread for whoever reads next. A worker that waits
+// for something else on a client's behalf uses it to stop waiting for a client that has left.
+bool WaitPeerGone(const FileDescriptor& socket, std::chrono::milliseconds timeout);
+
 }  // namespace zv

@@ -120,7 +120,13 @@ void THTTPClient::Execute() {
 void THTTPClient::ServeRequest() {
   const RequestRead request = ReadRequestHead(FSocket, options_.http.requestTimeLimit);
   if (request.end == RequestEnd::Complete) summary_.requestLine = RequestLineOf(request.head);
-  const Route route = RouteRequest(request.end, request.head, options_.http);
+  // The peer's address counts only for the password check's back-off; one the system could not
+  // tell (at the worker's start) is counted as 0.0.0.0, with every other such peer.
+  const Requester requester{summary_.peer.address, [this](std::chrono::milliseconds wait) {
+                              return WaitPeerGone(FSocket, wait);
+                            }};
+  const Route route = RouteRequest(request.end, request.head, options_.http, requester);
+  if (route.failedUser) options_.events->LoginFailed(summary_.peer, *route.failedUser);
   const std::string fields = CommonFields(options_.http);
   switch (route.answer) {
     case Answer::Nothing:

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "net/PeerWatch.h"
@@ -191,5 +192,21 @@ SysResult<Endpoint> PeerEndpoint(const FileDescriptor& socket) {
 }
 
 void IgnoreSigPipe() { ::signal(SIGPIPE, SIG_IGN); }
+
+bool WaitPeerGone(const FileDescriptor& socket, std::chrono::milliseconds timeout) {
+  // POLLRDHUP alone, not POLLIN: a FIN shows even behind bytes the client sent after its
+  // request, and those bytes do not end the wait.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  pollfd entry{socket.Get(), POLLRDHUP, 0};
+  for (;;) {
+    const auto left = std::max(
+        std::chrono::milliseconds(0),
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+    const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+    if (ready > 0) return (entry.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (ready < 0 && errno == EINTR && left.count() > 0) continue;
+    return false;
+  }
+}
 
 }  // namespace zv

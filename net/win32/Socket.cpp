@@ -200,4 +200,22 @@ SysResult<Endpoint> PeerEndpoint(const FileDescriptor& socket) {
 // Windows has no SIGPIPE: a send to a vanished peer fails with an error.
 void IgnoreSigPipe() {}
 
+bool WaitPeerGone(const FileDescriptor& socket, std::chrono::milliseconds timeout) {
+  // Winsock has no POLLRDHUP: a FIN shows as readable with nothing to read, which a peek tells
+  // apart from bytes the client sent after its request. Behind such bytes a FIN cannot be seen,
+  // and the wait then lasts its whole time, as if the client were still there.
+  WSAPOLLFD entry{};
+  entry.fd = ToSocket(socket);
+  entry.events = POLLRDNORM;
+  const auto wait = std::max(timeout, std::chrono::milliseconds(0));
+  const int ready = ::WSAPoll(&entry, 1, static_cast<INT>(wait.count()));
+  if (ready < 0) return false;
+  if ((entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
+  if (ready == 0) return false;
+  char byte = 0;
+  if (::recv(ToSocket(socket), &byte, 1, MSG_PEEK) <= 0) return true;
+  ::Sleep(static_cast<DWORD>(wait.count()));
+  return false;
+}
+
 }  // namespace zv

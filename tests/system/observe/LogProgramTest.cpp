@@ -186,6 +186,41 @@ TEST_P(ProgramLog, SnapshotAndRefusals) {
   }
 }
 
+// A wrong password and a hostile user name: each refusal of credentials has its line, with the
+// user name escaped and without the password.
+TEST_P(ProgramLog, FailedLoginsAreLoggedWithTheUserAlone) {
+  struct Case {
+    std::string user;
+    std::string logged;  // the user as read back from the line
+  };
+  const std::vector<Case> cases = {
+      {"user", "user"},
+      {"a\"b\r\nevent=x\\", "a\"b\r\nevent=x\\"},
+  };
+  for (const Case& c : cases) {
+    const std::string credentials = EncodeBase64(c.user + ":" + std::string(kLeakPassword));
+    const Reply reply = Ask(
+        program_->Port(), RequestHead("GET", "/", "Authorization: Basic " + credentials + "\r\n"));
+    ASSERT_NE(reply.port, 0);
+    EXPECT_EQ(LineOf(reply.port).at("status"), "401");
+    const auto lines = program_->WaitForErrorLines(
+        1,
+        [&](const std::string& line) {
+          const auto fields = LogLineFields(line, GetParam().format);
+          return fields && fields->at("event") == "login_failed" &&
+                 fields->at("port") == std::to_string(reply.port);
+        },
+        kLineTimeout);
+    ASSERT_EQ(lines.size(), 1U) << c.logged;
+    const Fields fields = *LogLineFields(lines.front(), GetParam().format);
+    EXPECT_EQ(fields.at("user"), c.logged);
+    EXPECT_EQ(fields.at("peer"), "127.0.0.1");
+    for (const std::string& leak : LeakForms()) {
+      EXPECT_EQ(lines.front().find(leak), std::string::npos) << lines.front();
+    }
+  }
+}
+
 // Every request of the corpus that carries credentials, sent with a distinctive password; once
 // each has been logged, no line holds the password, in clear or in base64.
 TEST_P(ProgramLog, NoPasswordReachesTheLog) {

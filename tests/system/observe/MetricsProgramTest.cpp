@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "testing/ChildProcess.h"
+#include "tests/support/CredentialCorpus.h"
 #include "tests/support/Loopback.h"
 #include "tests/system/http/HttpExchange.h"
+#include "tests/system/http/PasswordFile.h"
 #include "tests/system/interop/TempDirectory.h"
 #include "tests/system/observe/MetricsScrape.h"
 #include "tests/system/observe/ObservedProgram.h"
@@ -107,6 +109,33 @@ TEST(ProgramMetrics, ASilentClientDoesNotHoldTheScrapes) {
   EXPECT_EQ(response.status, 200);
   std::printf("scrape behind a silent client answered after %.2f s\n",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+// Wrong credentials count as failed logins; the right ones do not; the checks waiting read 0
+// once none is made.
+TEST(ProgramMetrics, FailedLoginsAreCounted) {
+  TempDirectory directory;
+  ASSERT_FALSE(directory.Path().empty());
+  const PasswordFile passwords = MakePasswordFile(directory.Path());
+  ASSERT_FALSE(passwords.path.empty()) << passwords.problem;
+  ObservedProgram program(
+      ZV_PROGRAM,
+      {"--auth-file", passwords.path.string(), "--snapshot", "/s.jpg", "--metrics-port", "0"},
+      ObservedProgram::MetricsLine::Expected);
+  ASSERT_NE(program.MetricsPort(), 0);
+  const std::string wrong = "Authorization: Basic " + EncodeBase64("user:wrong") + "\r\n";
+  const std::string right = "Authorization: " + std::string(kGoodAuthorization) + "\r\n";
+  EXPECT_EQ(Exchange(program.Port(), RequestHead("GET", "/s.jpg", wrong)).status, 401);
+  EXPECT_EQ(Exchange(program.Port(), RequestHead("GET", "/s.jpg", right)).status, 200);
+  EXPECT_EQ(Exchange(program.Port(), RequestHead("GET", "/s.jpg", wrong)).status, 401);
+  const std::optional<Scrape> scrape = WaitForScrape(
+      program.MetricsPort(),
+      [](const Scrape& values) { return values.Value("zembroview_connections_open") == 0; },
+      std::chrono::seconds(30));
+  ASSERT_TRUE(scrape);
+  EXPECT_EQ(scrape->Value("zembroview_failed_logins_total"), 2);
+  EXPECT_EQ(scrape->Value("zembroview_password_checks_waiting"), 0);
+  EXPECT_EQ(scrape->Value("zembroview_frames_sent_total"), 1);
 }
 
 // A client over a limit is refused: the refusal is counted under its reason, and the log has a

@@ -15,6 +15,7 @@
 
 #include "app/CommandLine.h"
 #include "app/StreamAddress.h"
+#include "auth/LoginGuard.h"
 #include "core/Constants.h"
 #include "tests/system/interop/TempDirectory.h"
 
@@ -222,7 +223,8 @@ TEST(CommandLine, HttpOptions) {
     EXPECT_EQ(http.snapshotPath, c.snapshotPath);
     EXPECT_EQ(http.corsOrigin, c.corsOrigin);
     EXPECT_EQ(http.stamps, c.stamps);
-    EXPECT_EQ(http.credentials, nullptr);
+    EXPECT_EQ(http.logins, nullptr);
+    EXPECT_EQ(result.settings->authFile, "");
     EXPECT_EQ(http.ReadsRequest(), !c.arguments.empty());
   }
 }
@@ -303,7 +305,10 @@ TEST(CommandLine, AuthFileIsLoadedOrRefusedWithItsReason) {
   ASSERT_EQ(::chmod(good.c_str(), 0600), 0);
   const CommandLineResult loaded = ParseCommandLine(kName, {"--auth-file", good});
   ASSERT_TRUE(loaded.settings.has_value()) << loaded.err;
-  EXPECT_NE(loaded.settings->stream.http.credentials, nullptr);
+  ASSERT_NE(loaded.settings->stream.http.logins, nullptr);
+  EXPECT_EQ(loaded.settings->stream.http.logins->Current()->UserCount(), 1U);
+  // Kept for SIGHUP, which reads it again.
+  EXPECT_EQ(loaded.settings->authFile, good);
   EXPECT_TRUE(loaded.settings->stream.http.ReadsRequest());
 
   const std::string missing = (directory.Path() / "none").string();

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "auth/Credentials.h"
+#include "auth/LoginGuard.h"
 
 namespace zv {
 namespace {
@@ -23,12 +23,26 @@ struct Case {
   Answer answer;
   Body body = Body::Sent;
   HttpStatus status = HttpStatus::BadRequest;
+  // The user name of a failed login the route tells; null: none.
+  const char* failedUser = nullptr;
 };
+
+// A client of 127.0.0.1 that stays until it is answered.
+Requester StayingClient() {
+  return {*IpAddress::Parse("127.0.0.1"), [](std::chrono::milliseconds /*wait*/) { return false; }};
+}
+
+Route RouteRequest(RequestEnd end, const RequestHead& head, const HttpFeatures& features) {
+  return zv::RouteRequest(end, head, features, StayingClient());
+}
 
 void ExpectRoutes(const HttpFeatures& features, std::initializer_list<Case> cases) {
   for (const Case& c : cases) {
     const Route route = RouteRequest(RequestEnd::Complete, HeadOf(c.request), features);
     EXPECT_EQ(route.answer, c.answer) << c.request;
+    EXPECT_EQ(route.failedUser,
+              c.failedUser ? std::optional<std::string>(c.failedUser) : std::nullopt)
+        << c.request;
     EXPECT_EQ(route.body, c.body) << c.request;
     if (c.answer == Answer::Status) {
       EXPECT_EQ(route.status, c.status) << c.request;
@@ -89,9 +103,13 @@ TEST(RequestRoute, CredentialsAreAskedForBeforeAnyPicture) {
       "users");
   ASSERT_TRUE(credentials.ok()) << credentials.problem();
 
+  // Without the back-off, so that the wrong password does not hold up the cases after it.
+  LoginLimits limits;
+  limits.backoff.first = std::chrono::milliseconds(0);
   HttpFeatures features;
   features.snapshotPath = "/s.jpg";
-  features.credentials = std::make_shared<const Credentials>(std::move(credentials.value()));
+  features.logins = std::make_shared<LoginGuard>(
+      std::make_shared<const Credentials>(std::move(credentials.value())), limits);
   const HttpStatus refused = HttpStatus::Unauthorized;
   ExpectRoutes(
       features,
@@ -101,7 +119,13 @@ TEST(RequestRoute, CredentialsAreAskedForBeforeAnyPicture) {
           {"HEAD /s.jpg HTTP/1.1\r\n\r\n", Answer::Status, Body::Omitted, refused},
           // user:wrong
           {"GET / HTTP/1.1\r\nAuthorization: Basic dXNlcjp3cm9uZw==\r\n\r\n", Answer::Status,
-           Body::Sent, refused},
+           Body::Sent, refused, "user"},
+          // someone:pass, a user the file does not have
+          {"GET / HTTP/1.1\r\nAuthorization: Basic c29tZW9uZTpwYXNz\r\n\r\n", Answer::Status,
+           Body::Sent, refused, "someone"},
+          // Credentials that cannot be read are a failed login without a user name.
+          {"GET / HTTP/1.1\r\nAuthorization: Basic !!\r\n\r\n", Answer::Status, Body::Sent, refused,
+           ""},
           // user:pass
           {"GET / HTTP/1.1\r\nAuthorization: Basic dXNlcjpwYXNz\r\n\r\n", Answer::Stream},
           {"GET /s.jpg HTTP/1.1\r\nAuthorization: Basic dXNlcjpwYXNz\r\n\r\n", Answer::Snapshot},
@@ -111,6 +135,38 @@ TEST(RequestRoute, CredentialsAreAskedForBeforeAnyPicture) {
           {"OPTIONS / HTTP/1.1\r\nOrigin: http://a\r\n\r\n", Answer::Status, Body::Sent,
            HttpStatus::NoContent},
       });
+}
+
+// A client that leaves while its network's back-off holds its check is answered nothing, and
+// its check is not made.
+TEST(RequestRoute, AClientGoneWhileItsLoginWaitsIsAnsweredNothing) {
+  Result<Credentials> credentials = Credentials::FromText(
+      "user:$6$zvtestsalt$x5zOKG2NdwDms0rdfoZzanBxUsNVnyQs3pUxS5KwPyvSYC1uNoDQfw981v1sHCEKShOgxer4"
+      "urRyr2YsyN8Vd/\n",
+      "users");
+  ASSERT_TRUE(credentials.ok()) << credentials.problem();
+  HttpFeatures features;
+  features.logins = std::make_shared<LoginGuard>(
+      std::make_shared<const Credentials>(std::move(credentials.value())));
+  const IpAddress client = *IpAddress::Parse("127.0.0.2");
+  const RequestHead wrong =
+      HeadOf("GET / HTTP/1.1\r\nAuthorization: Basic dXNlcjp3cm9uZw==\r\n\r\n");
+  const Route first =
+      zv::RouteRequest(RequestEnd::Complete, wrong, features, {client, [](auto) { return false; }});
+  EXPECT_EQ(first.status, HttpStatus::Unauthorized);
+  EXPECT_EQ(features.logins->Backoff().Failures(client), 1);
+
+  std::chrono::milliseconds asked{0};
+  const Route second = zv::RouteRequest(RequestEnd::Complete, wrong, features,
+                                        {client, [&](std::chrono::milliseconds wait) {
+                                           asked = wait;
+                                           return true;
+                                         }});
+  EXPECT_EQ(second.answer, Answer::Nothing);
+  EXPECT_EQ(second.failedUser, std::nullopt);
+  EXPECT_GT(asked, std::chrono::milliseconds(0));
+  // Not made, so not counted.
+  EXPECT_EQ(features.logins->Backoff().Failures(client), 1);
 }
 
 }  // namespace
