@@ -18,19 +18,23 @@ StandInOpener::StandInOpener() {
   directory_ = directory;
   script_ = directory_ + "/xdg-open";
   record_ = directory_ + "/runs";
+  masks_ = directory_ + "/masks";
   {
     std::ofstream record(record_);
-    if (!record) return;
+    std::ofstream masks(masks_);
+    if (!record || !masks) return;
   }
   {
-    // The line is built first and written with one call, so that runs that overlap cannot mix
+    // bash, unlike dash, keeps the signal mask it is started with, so the record shows what the
+    // program handed on. The line is built first and written with one call, so that runs that overlap cannot mix
     // their lines.
     std::ofstream script(script_);
-    script << "#!/bin/sh\n"
+    script << "#!/bin/bash\n"
               "line=''\n"
               "for argument in \"$@\"; do line=\"${line:+$line }[$argument]\"; done\n"
               "printf '%s\\n' \"$line\" >> '"
-           << record_ << "'\n";
+           << record_ << "'\n"
+           << "sed -n 's/^SigBlk:[[:space:]]*//p' /proc/$$/status >> '" << masks_ << "'\n";
     if (!script) return;
   }
   ready_ = ::chmod(script_.c_str(), 0755) == 0;
@@ -40,6 +44,7 @@ StandInOpener::~StandInOpener() {
   if (directory_.empty()) return;
   ::unlink(script_.c_str());
   ::unlink(record_.c_str());
+  ::unlink(masks_.c_str());
   ::rmdir(directory_.c_str());
 }
 
@@ -49,6 +54,14 @@ std::vector<std::string> StandInOpener::Runs() const {
   std::string line;
   while (std::getline(record, line)) runs.push_back(line);
   return runs;
+}
+
+std::vector<std::string> StandInOpener::BlockedSignals() const {
+  std::vector<std::string> masks;
+  std::ifstream record(masks_);
+  std::string line;
+  while (std::getline(record, line)) masks.push_back(line);
+  return masks;
 }
 
 bool StandInOpener::WaitUntilIdle(std::chrono::milliseconds timeout) const {

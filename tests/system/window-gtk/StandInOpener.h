@@ -25,6 +25,9 @@ class StandInOpener {
   // brackets, separated by spaces, e.g. "[http://a] [b]".
   [[nodiscard]] std::vector<std::string> Runs() const;
 
+  // One line per run: the signals blocked in the run, as /proc gives them (SigBlk, in hex).
+  [[nodiscard]] std::vector<std::string> BlockedSignals() const;
+
   // Waits until no run of the script is under way, so that Runs() holds every run started so
   // far; false if one still is after `timeout`.
   [[nodiscard]] bool WaitUntilIdle(std::chrono::milliseconds timeout) const;
@@ -36,6 +39,7 @@ class StandInOpener {
   std::string directory_;
   std::string script_;
   std::string record_;
+  std::string masks_;
   bool ready_ = false;
 };
 

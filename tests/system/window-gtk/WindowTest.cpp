@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
@@ -163,9 +164,9 @@ class WindowTest : public ::testing::Test {
     std::uint16_t port = 0;
     std::optional<XWindowId> window;
   };
-  Shown StartAndShow() {
+  Shown StartAndShow(const std::vector<std::string>& extra = {}) {
     Shown shown;
-    if (!StartApp(0)) return shown;
+    if (!StartApp(0, extra)) return shown;
     shown.port = ListeningPort();
     if (shown.port != 0) shown.window = WaitForShown(Caption(shown.port));
     return shown;
@@ -284,6 +285,35 @@ TEST_F(WindowTest, AClickOnTheAddressOpensItAndAClickBesideItDoesNot) {
   EXPECT_EQ(opener_.Runs(),
             std::vector<std::string>(
                 expectedRuns, StandInOpener::RunWith("http://127.0.0.1:" + std::to_string(port))));
+}
+
+// With a password file the program takes SIGHUP on a thread of its own, the signal blocked in
+// every other; the browser it starts must not inherit that, or it could never be hung up.
+TEST_F(WindowTest, TheOpenerStartsWithNoSignalBlocked) {
+  char path[] = "/tmp/zv-window-users-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  // A fixed SHA-512-crypt hash of "secret" (openssl passwd -6 -salt windowtest secret).
+  const std::string line =
+      "alice:$6$windowtest$xZGY8BU.vYVSBE.y7zFfuXX3/"
+      "Ye2yDf8KiiZOsjXC7sQuE5.815l5APq6wmFreGvs9eUhzSZdYs72vatVKKTm0\n";
+  const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  ::close(fd);
+  ASSERT_TRUE(written);
+  const Shown shown = StartAndShow({"--auth-file", path});
+  ::unlink(path);
+  ASSERT_NE(shown.port, 0) << "no address line";
+  ASSERT_TRUE(shown.window.has_value()) << "no window captioned " << Caption(shown.port);
+  const std::optional<XPixelBox> link = LinkText(*shown.window);
+  ASSERT_TRUE(link.has_value());
+  ClickAndExpect(*shown.window, (link->left + link->right) / 2, (link->top + link->bottom) / 2,
+                 true);
+  ASSERT_TRUE(Settle(*shown.window));
+  // The shell blocks SIGCHLD itself while it runs a command; only SIGHUP is the program's.
+  const std::vector<std::string> masks = opener_.BlockedSignals();
+  ASSERT_EQ(masks.size(), 1u);
+  const unsigned long long blocked = std::stoull(masks.front(), nullptr, 16);
+  EXPECT_EQ(blocked & (1ULL << (SIGHUP - 1)), 0u) << "blocked signals: " << masks.front();
 }
 
 TEST_F(WindowTest, APortAlreadyTakenShowsABindErrorBoxAndTheWindowStays) {
