@@ -143,6 +143,7 @@ int RunApplication(int argc, char** argv) {
   std::unique_ptr<EventLog> log;
   if (settings.log) {
     log = std::make_unique<EventLog>(*settings.log, std::make_shared<StandardErrorSink>());
+    settings.stream.refusalReport = RefusalReport::EventsLog;
   }
   if (log || metrics) {
     settings.stream.events = std::make_shared<ServerObserver>(std::move(log), metrics);

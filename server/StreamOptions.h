@@ -15,6 +15,10 @@
 
 namespace zv {
 
+// Who tells of refused clients: the listener's own throttled line, or the log, which the events
+// write when there is one (a second line for the same refusals would say nothing new).
+enum class RefusalReport { Notice, EventsLog };
+
 struct StreamOptions {
   // At most this many frames per second to each connection; nothing: as fast as it reads.
   std::optional<double> framesPerSecond;
@@ -30,6 +34,7 @@ struct StreamOptions {
   // descriptors or threads, clients refused), each without the program's name or a line end.
   // By default a line on standard error, after "zembroview: ".
   std::function<void(const std::string&)> notice = WriteNoticeLine;
+  RefusalReport refusalReport = RefusalReport::Notice;
 };
 
 }  // namespace zv

@@ -71,14 +71,16 @@ void THTTPServer::StartWorker(FileDescriptor connection, ConnectionSlot slot) {
 
 void THTTPServer::Refuse(FileDescriptor connection, const Endpoint& peer, Refusal reason) {
   options_.events->ConnectionRefused(peer, reason);
-  // The log of refusals is this line; the events count them.
+  // Without a log, the refusals are told in this line; with one, the events' line tells them.
   NoticeThrottle& throttle =
       reason == Refusal::MaxClients ? totalRefusalNotices_ : networkRefusalNotices_;
-  if (const auto times = throttle.Occur(NoticeThrottle::Clock::now())) {
-    const std::size_t limit = reason == Refusal::MaxClients
-                                  ? options_.limits.total.value_or(0)
-                                  : options_.limits.perNetwork.value_or(0);
-    options_.notice(RefusalNotice(reason, limit, *times));
+  if (options_.refusalReport == RefusalReport::Notice) {
+    if (const auto times = throttle.Occur(NoticeThrottle::Clock::now())) {
+      const std::size_t limit = reason == Refusal::MaxClients
+                                    ? options_.limits.total.value_or(0)
+                                    : options_.limits.perNetwork.value_or(0);
+      options_.notice(RefusalNotice(reason, limit, *times));
+    }
   }
   // Without HTTP options nothing is ever read, so the client expects no answer it could read
   // either: the connection closes at once, as a camera that is full would close it.

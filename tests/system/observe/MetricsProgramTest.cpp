@@ -174,6 +174,18 @@ TEST(ProgramMetrics, RefusalsAreCountedByReasonAndLogged) {
         },
         std::chrono::seconds(20));
     EXPECT_EQ(lines.size(), 1U);
+
+    // A second refusal: once it is counted, everything the listener wrote for the first has
+    // been written, and with a log the listener's own line about refusals is not among it.
+    LoopbackClient refusedAgain(program.Port());
+    ASSERT_TRUE(refusedAgain.Connected());
+    EXPECT_TRUE(refusedAgain.ReadUntilClosed());
+    ASSERT_TRUE(WaitForScrape(
+        program.MetricsPort(), [&](const Scrape& values) { return values.Value(sample) == 2; },
+        std::chrono::seconds(30)));
+    for (const std::string& line : program.ErrorLines()) {
+      EXPECT_EQ(line.find("refused a connection"), std::string::npos) << line;
+    }
   }
 }
 
