@@ -24,7 +24,10 @@ HashGate::Admission HashGate::Run(Priority priority, const ClientGoneWait& clien
       }
       const auto place = std::find_if(queue_.begin(), queue_.end(),
                                       [&](const Waiter* w) { return w->priority > priority; });
+      // The waiter lives on this stack for as long as it is queued: AwaitTurn returns only once
+      // it has left the queue, by its turn, by being pushed out, or by taking itself out.
       Waiter waiter{priority};
+      // cppcheck-suppress danglingLifetime
       queue_.insert(place, &waiter);
       Admission refusal = Admission::Busy;
       if (!AwaitTurn(lock, waiter, clientGone, refusal)) return refusal;

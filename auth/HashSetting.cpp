@@ -182,7 +182,7 @@ Result<HashSetting> HashSetting::Parse(std::string_view field) {
   std::string_view rest = field.substr(methodEnd + 1);
   // The salt, and the hash after it, follow the cost in every method: up to the last '$'.
   const std::size_t lastDollar = rest.rfind('$');
-  if (lastDollar == std::string_view::npos && method.substr(0, 3) != "$2") return NotWellFormed();
+  if (lastDollar == std::string_view::npos) return NotWellFormed();
 
   if (method == "$1$") {
     setting.name_ = "MD5-crypt ($1$)";

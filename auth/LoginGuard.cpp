@@ -7,7 +7,7 @@
 
 namespace zv {
 
-LoginGuard::LoginGuard(std::shared_ptr<const Credentials> credentials, LoginLimits limits,
+LoginGuard::LoginGuard(std::shared_ptr<const Credentials> credentials, const LoginLimits& limits,
                        LoginBackoff::Clock clock)
     : credentials_(std::move(credentials)),
       gate_(limits.concurrency, limits.queueLength, limits.waitSlice),

@@ -46,7 +46,8 @@ struct LoginCheck {
 
 class LoginGuard {
  public:
-  explicit LoginGuard(std::shared_ptr<const Credentials> credentials, LoginLimits limits = {},
+  explicit LoginGuard(std::shared_ptr<const Credentials> credentials,
+                      const LoginLimits& limits = {},
                       LoginBackoff::Clock clock = std::chrono::steady_clock::now);
   LoginGuard(const LoginGuard&) = delete;
   LoginGuard& operator=(const LoginGuard&) = delete;

@@ -73,11 +73,10 @@ std::string_view AnswerName(ConnectionAnswer answer) {
 }  // namespace
 
 std::string UtcTimestamp(std::chrono::system_clock::time_point time) {
-  using namespace std::chrono;
-  const auto milliseconds = floor<std::chrono::milliseconds>(time);
-  const auto day = floor<days>(milliseconds);
-  const year_month_day date{day};
-  const hh_mm_ss clock{milliseconds - day};
+  const auto milliseconds = std::chrono::floor<std::chrono::milliseconds>(time);
+  const auto day = std::chrono::floor<std::chrono::days>(milliseconds);
+  const std::chrono::year_month_day date{day};
+  const std::chrono::hh_mm_ss clock{milliseconds - day};
   char text[32];
   std::snprintf(
       text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),

@@ -53,8 +53,8 @@ chmod 0400 "$credentials/users"
 setfacl -m "u:$service_user:rx" "$credentials"
 setfacl -m "u:$service_user:r" "$credentials/users"
 
-# Starts the program as the service's user with `users` as its password file; prints its
-# address line, or nothing if it did not start.
+# Starts the program as the service's user with the password file $1, in the background; sets
+# `server` to its process and `address` to its address, or to nothing if it did not start.
 start() {
   env -u DISPLAY -u WAYLAND_DISPLAY setpriv --reuid="$service_user" --regid="$service_group" \
     --clear-groups "$work/zembroview" --headless --port 0 --listen 127.0.0.1 \
@@ -64,10 +64,18 @@ start() {
     if grep -q 'http://' "$work/out" || ! kill -0 "$server" 2>/dev/null; then break; fi
     sleep 0.1
   done
-  grep -o -m1 'http://[^ ]*' "$work/out" || true
+  address=$(grep -o -m1 'http://[^ ]*' "$work/out" || true)
 }
 
-address=$(start "$credentials/users")
+# Ends the program started last and waits for it, so that no process of the service's user
+# outlives the check.
+stop() {
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+  server=
+}
+
+start "$credentials/users"
 if [ -z "$address" ]; then
   fail "the program does not start with the credential's copy: $(cat "$work/err")"
 else
@@ -76,18 +84,17 @@ else
   status=$(curl -s -o /dev/null -w '%{http_code}' -u alice:wrong "$address/s.jpg" || true)
   [ "$status" = 401 ] || fail "a wrong password is answered $status, not 401"
 fi
-kill "$server" 2>/dev/null || true
-wait "$server" 2>/dev/null || true
-server=
+stop
 
 # The same file opened to every user: refused, whatever the ACL says besides.
 chmod 0444 "$credentials/users"
-address=$(start "$credentials/users")
+start "$credentials/users"
 if [ -n "$address" ]; then
   fail "the program starts with a password file that every user may read"
 elif ! grep -q 'readable by other users' "$work/err"; then
   fail "the refusal of a file every user may read does not say so: $(cat "$work/err")"
 fi
+stop
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2

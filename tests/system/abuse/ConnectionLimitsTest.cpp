@@ -9,11 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <pwd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -295,10 +294,29 @@ TEST(RunningOut, OutOfDescriptorsIsSaidOnceAndServingResumesWhenClientsLeave) {
 }
 
 // The thread limit binds only a user other than root, and is counted over all of that user's
-// processes: the program runs as nobody, from a copy that nobody may read and run.
+// processes. So the program runs as a user of its own, a number that names no account and that
+// no process on the machine runs as (another test's program run as nobody would eat into the
+// limit), from a copy that every user may read and run.
+constexpr unsigned kSoloUserId = 59317;
+
+bool AnyProcessRunsAs(unsigned userId) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::ifstream status(entry.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (!line.starts_with("Uid:")) continue;
+      unsigned real = 0;
+      if (std::sscanf(line.c_str(), "Uid: %u", &real) == 1 && real == userId) return true;
+      break;
+    }
+  }
+  return false;
+}
+
 TEST(RunningOut, OutOfThreadsIsSaidOnceAndServingResumesWhenClientsLeave) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as nobody";
-  if (::getpwnam("nobody") == nullptr) GTEST_SKIP() << "no user nobody";
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  if (AnyProcessRunsAs(kSoloUserId)) GTEST_SKIP() << "a process runs as user " << kSoloUserId;
   TempDirectory directory;
   ASSERT_FALSE(directory.Path().empty());
   const std::filesystem::path copy = directory.Path() / "zembroview";
@@ -310,7 +328,8 @@ TEST(RunningOut, OutOfThreadsIsSaidOnceAndServingResumesWhenClientsLeave) {
   constexpr int kThreadLimit = 12;
   LimitedProgram program(
       {"prlimit", "--nproc=" + std::to_string(kThreadLimit) + ":" + std::to_string(kThreadLimit),
-       "--", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"},
+       "--", "setpriv", "--reuid=" + std::to_string(kSoloUserId),
+       "--regid=" + std::to_string(kSoloUserId), "--clear-groups", "--"},
       copy.string(), {});
   ASSERT_NE(program.Port(), 0) << program.Errors();
   const auto start = std::chrono::steady_clock::now();
