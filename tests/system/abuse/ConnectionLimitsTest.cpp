@@ -258,6 +258,18 @@ Crowd FillUntilRefused(std::uint16_t port, int most, int extra) {
   return crowd;
 }
 
+// The line about running out, said at least once and at most once a minute since `start`, with
+// the limit to raise.
+void ExpectSaidOnceAMinute(const std::string& errors, std::chrono::steady_clock::time_point start,
+                           const std::string& line, const std::string& advice) {
+  const auto minutes =
+      std::chrono::duration_cast<std::chrono::minutes>(std::chrono::steady_clock::now() - start);
+  const std::size_t lines = LinesWith(errors, line);
+  EXPECT_GE(lines, 1u) << errors;
+  EXPECT_LE(lines, 1u + static_cast<std::size_t>(minutes.count())) << errors;
+  EXPECT_NE(errors.find(advice), std::string::npos) << errors;
+}
+
 TEST(RunningOut, OutOfDescriptorsIsSaidOnceAndServingResumesWhenClientsLeave) {
   LimitedProgram program({"prlimit", "--nofile=64:64", "--"}, ZV_PROGRAM, {});
   ASSERT_NE(program.Port(), 0);
@@ -282,14 +294,8 @@ TEST(RunningOut, OutOfDescriptorsIsSaidOnceAndServingResumesWhenClientsLeave) {
   ASSERT_TRUE(program.Stop().has_value());
   const std::string errors = program.Errors();
   // One line a minute at most, however many accepts failed.
-  const auto minutes =
-      std::chrono::duration_cast<std::chrono::minutes>(std::chrono::steady_clock::now() - start);
-  const std::size_t lines = LinesWith(errors, "zembroview: out of file descriptors (EMFILE)");
-  EXPECT_GE(lines, 1u) << errors;
-  EXPECT_LE(lines, 1u + static_cast<std::size_t>(minutes.count())) << errors;
-  EXPECT_NE(errors.find("raise the limit (ulimit -n, or LimitNOFILE= for the service)"),
-            std::string::npos)
-      << errors;
+  ExpectSaidOnceAMinute(errors, start, "zembroview: out of file descriptors (EMFILE)",
+                        "raise the limit (ulimit -n, or LimitNOFILE= for the service)");
   EXPECT_EQ(LinesWith(errors, "accept error"), 0u) << errors;
 }
 
@@ -351,15 +357,8 @@ TEST(RunningOut, OutOfThreadsIsSaidOnceAndServingResumesWhenClientsLeave) {
   EXPECT_TRUE(ANewClientIsServed("127.0.0.1", program.Port(), false));
   EXPECT_TRUE(program.Running());
   ASSERT_TRUE(program.Stop().has_value());
-  const std::string errors = program.Errors();
-  const auto minutes =
-      std::chrono::duration_cast<std::chrono::minutes>(std::chrono::steady_clock::now() - start);
-  const std::size_t lines = LinesWith(errors, "zembroview: out of threads (EAGAIN)");
-  EXPECT_GE(lines, 1u) << errors;
-  EXPECT_LE(lines, 1u + static_cast<std::size_t>(minutes.count())) << errors;
-  EXPECT_NE(errors.find("raise the limit (ulimit -u, or TasksMax= for the service)"),
-            std::string::npos)
-      << errors;
+  ExpectSaidOnceAMinute(program.Errors(), start, "zembroview: out of threads (EAGAIN)",
+                        "raise the limit (ulimit -u, or TasksMax= for the service)");
 }
 
 }  // namespace

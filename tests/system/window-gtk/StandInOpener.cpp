@@ -26,8 +26,8 @@ StandInOpener::StandInOpener() {
   }
   {
     // bash, unlike dash, keeps the signal mask it is started with, so the record shows what the
-    // program handed on. The line is built first and written with one call, so that runs that overlap cannot mix
-    // their lines.
+    // program handed on. The line is built first and written with one call, so that runs that
+    // overlap cannot mix their lines.
     std::ofstream script(script_);
     script << "#!/bin/bash\n"
               "line=''\n"
@@ -48,21 +48,21 @@ StandInOpener::~StandInOpener() {
   ::rmdir(directory_.c_str());
 }
 
-std::vector<std::string> StandInOpener::Runs() const {
-  std::vector<std::string> runs;
-  std::ifstream record(record_);
+namespace {
+
+std::vector<std::string> LinesOf(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream file(path);
   std::string line;
-  while (std::getline(record, line)) runs.push_back(line);
-  return runs;
+  while (std::getline(file, line)) lines.push_back(line);
+  return lines;
 }
 
-std::vector<std::string> StandInOpener::BlockedSignals() const {
-  std::vector<std::string> masks;
-  std::ifstream record(masks_);
-  std::string line;
-  while (std::getline(record, line)) masks.push_back(line);
-  return masks;
-}
+}  // namespace
+
+std::vector<std::string> StandInOpener::Runs() const { return LinesOf(record_); }
+
+std::vector<std::string> StandInOpener::BlockedSignals() const { return LinesOf(masks_); }
 
 bool StandInOpener::WaitUntilIdle(std::chrono::milliseconds timeout) const {
   // A run is a shell whose command line names the script; a process that has ended, even one
