@@ -76,9 +76,14 @@ void LoginGuard::Done(const IpAddress& network) {
 }
 
 void LoginGuard::Replace(std::shared_ptr<const Credentials> credentials) {
-  credentials_.store(std::move(credentials));
+  const std::lock_guard lock(credentialsMutex_);
+  credentials_.swap(credentials);
+  // The users replaced go with the parameter, after the lock, or with the last check holding them.
 }
 
-std::shared_ptr<const Credentials> LoginGuard::Current() const { return credentials_.load(); }
+std::shared_ptr<const Credentials> LoginGuard::Current() const {
+  const std::lock_guard lock(credentialsMutex_);
+  return credentials_;
+}
 
 }  // namespace zv

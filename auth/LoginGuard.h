@@ -79,7 +79,11 @@ class LoginGuard {
   HashGate::Priority Arrive(const IpAddress& network, const LoginBackoff::Slot& slot);
   void Done(const IpAddress& network);
 
-  std::atomic<std::shared_ptr<const Credentials>> credentials_;
+  // The users, swapped whole by a reload while checks read them. A mutex rather than
+  // std::atomic<std::shared_ptr>: libstdc++ builds that on a lock bit ThreadSanitizer cannot see,
+  // and one lock per check is nothing beside the hash that follows.
+  mutable std::mutex credentialsMutex_;
+  std::shared_ptr<const Credentials> credentials_;
   HashGate gate_;
   LoginBackoff backoff_;
   // How many checks of each network wait at the gate or hash now: while one does, the others
