@@ -1,6 +1,7 @@
 #include "ui/ShellOpen.h"
 
 #include <glib.h>
+#include <pthread.h>
 #include <signal.h>
 
 #include <string>
@@ -14,7 +15,7 @@ namespace {
 void UnblockSignals(gpointer /*unused*/) {
   sigset_t none;
   sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  pthread_sigmask(SIG_SETMASK, &none, nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -312,8 +313,10 @@ bool AnyProcessRunsAs(unsigned userId) {
     std::string line;
     while (std::getline(status, line)) {
       if (!line.starts_with("Uid:")) continue;
-      unsigned real = 0;
-      if (std::sscanf(line.c_str(), "Uid: %u", &real) == 1 && real == userId) return true;
+      // "Uid:" then the real, effective, saved and file-system user IDs, the real one first.
+      char* end = nullptr;
+      const unsigned long real = std::strtoul(line.c_str() + 4, &end, 10);
+      if (end != line.c_str() + 4 && real == userId) return true;
       break;
     }
   }

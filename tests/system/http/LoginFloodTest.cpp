@@ -99,6 +99,7 @@ struct FloodCounts {
 std::vector<std::thread> StartFlood(std::uint16_t port, Sources sources, Clock::time_point end,
                                     FloodCounts& counts) {
   std::vector<std::thread> attackers;
+  attackers.reserve(kAttackers);
   for (int a = 0; a < kAttackers; ++a) {
     attackers.emplace_back([port, sources, end, &counts] {
       for (int i = 0; i < kAttemptsPerAttacker && Clock::now() < end; ++i) {

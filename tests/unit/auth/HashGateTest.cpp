@@ -76,6 +76,7 @@ TEST(HashGate, NeverRunsMoreThanItsBound) {
     HeldHashes hashes;
     std::vector<HashGate::Admission> admissions(kThreads, HashGate::Admission::Busy);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int i = 0; i < kThreads; ++i) {
       threads.emplace_back([&, i] {
         admissions[i] = gate.Run(HashGate::Priority::Normal, kStays, [&] { hashes.Hash(i); });
