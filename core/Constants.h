@@ -30,6 +30,16 @@ inline constexpr std::string_view kAuthRealm = "Zembroview";
 inline constexpr int kFrameWidthPx = 640;
 inline constexpr int kFrameHeightPx = 400;
 inline constexpr int kJpegQuality = 90;
+// What --size and --quality accept. The card is drawn for any size in these bounds: at least
+// large enough that its texts stay legible glyphs, at most 8K, and never so long and thin that
+// the card's proportions break down. Quality is libjpeg's scale, with baseline tables.
+inline constexpr int kFrameMinWidthPx = 64;
+inline constexpr int kFrameMaxWidthPx = 7680;
+inline constexpr int kFrameMinHeightPx = 40;
+inline constexpr int kFrameMaxHeightPx = 4320;
+inline constexpr int kFrameMaxAspectRatio = 4;
+inline constexpr int kJpegQualityMin = 1;
+inline constexpr int kJpegQualityMax = 100;
 
 // The frame is coded in MCUs of 16 x 16 pixels (luminance sampled 2 x 2), which tile it exactly.
 inline constexpr int kMcuSizePx = 16;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "encoder/FrameFormat.h"
 #include "http/HttpFeatures.h"
 #include "net/PeerWatch.h"
 #include "server/ClientLimits.h"
@@ -20,6 +21,8 @@ namespace zv {
 enum class RefusalReport { Notice, EventsLog };
 
 struct StreamOptions {
+  // The frames' size and JPEG quality; by default the card's 640 x 400 at quality 90.
+  FrameFormat format;
   // At most this many frames per second to each connection; nothing: as fast as it reads.
   std::optional<double> framesPerSecond;
   // When a connection whose peer has fallen silent is given up.
