@@ -50,17 +50,25 @@ static_assert(kMcuColumns * kMcuSizePx == kFrameWidthPx && kMcuRows * kMcuSizePx
               "the frame is a whole number of MCUs");
 inline constexpr int kMcuPixels = kMcuSizePx * kMcuSizePx;
 
-// The test card's disc: its centre lies on the corner between four pixels, the frame's middle.
+// The test card's disc at 640 x 400: its centre lies on the corner between four pixels, the
+// frame's middle. Other sizes scale it (testcard/CardPlaces.h).
 inline constexpr int kDiscCentreXPx = 320;
 inline constexpr int kDiscCentreYPx = 200;
 inline constexpr int kDiscRadiusPx = 150;
 
-// The test card's font: "Arial", 30 points at 96 dots per inch, which is an em of 40 pixels.
+// The test card's font: "Arial", 30 points at 96 dots per inch, which is an em of 40 pixels at
+// 640 x 400, scaled with the card at other sizes.
 inline constexpr std::string_view kCardFontFamily = "Arial";
 inline constexpr double kCardFontEmPx = 40.0;
 
-// What a stream worker's JPEG buffer holds from the start: the card's frames take 19 to 24 KB.
+// What a stream worker's JPEG buffer holds from the start: the 640 x 400 card's frames take 19 to
+// 24 KB at quality 90. Other formats start from their first frame's size.
 inline constexpr std::size_t kFrameBufferBytes = 28 * 1024;
+
+// The disc's codes kept for each frame format, shared by its connections (encoder/DiscCodes.h):
+// a whole turn at 640 x 400 (about 12 MB), and at larger sizes the last few hundred positions,
+// a few seconds of a turn, which is what connections drawing near the current tick need.
+inline constexpr std::size_t kDiscCodesBudgetBytes = 64 * 1024 * 1024;
 
 // A stream worker draws its next frame once fewer than this many bytes of the frames before it
 // wait unsent in the connection's socket: small, so that frames are fresh when they arrive, and

@@ -1,28 +1,30 @@
 #include "encoder/BackgroundMcus.h"
 
-#include "encoder/McuEncoder.h"
+#include <cstdint>
+
 #include "encoder/McuLayout.h"
 #include "encoder/McuRun.h"
 #include "testcard/CardScene.h"
 
 namespace zv {
 
-// Never destroyed: stream workers may still be using it while the process ends.
-const BackgroundMcus& BackgroundMcus::Get() {
-  static const BackgroundMcus* const background = new BackgroundMcus;
-  return *background;
+BackgroundMcus::BackgroundMcus(const McuLayout& layout, const JpegTables& tables)
+    : codes_(static_cast<std::size_t>(layout.Count())) {
+  const CardGeometry& geometry = layout.Geometry();
+  const auto render = [&](const GreyWindow& window) { RenderBackground(geometry, window); };
+  for (int i = 0; i < layout.Count(); ++i) {
+    codes_[static_cast<std::size_t>(i)] = DrawAndCodeMcu(layout, tables, i, render, store_);
+  }
+  for (const McuPiece& piece : layout.Pieces()) {
+    if (piece.owner != McuOwner::Background) continue;
+    runs_.push_back(JoinMcus(tables, &codes_[static_cast<std::size_t>(piece.firstMcu)],
+                             store_.Words(), piece.count, runStore_));
+  }
 }
 
-BackgroundMcus::BackgroundMcus() : pixels_(static_cast<std::size_t>(kMcuCount) * kMcuPixels) {
-  for (int i = 0; i < kMcuCount; ++i) {
-    std::uint8_t* pixels = pixels_.data() + static_cast<std::size_t>(i) * kMcuPixels;
-    RenderBackground(GreyWindow{pixels, kMcuSizePx, McuBox(i)});
-    codes_[i] = EncodeMcu(pixels, kMcuSizePx, store_);
-  }
-  for (const McuPiece& piece : FramePieces()) {
-    if (piece.owner != McuOwner::Background) continue;
-    runs_.push_back(JoinMcus(&codes_[piece.firstMcu], store_.Words(), piece.count, runStore_));
-  }
+std::size_t BackgroundMcus::Bytes() const {
+  return sizeof(*this) + (codes_.capacity() + runs_.capacity()) * sizeof(McuCode) +
+         (store_.WordCount() + runStore_.WordCount()) * sizeof(std::uint64_t);
 }
 
 }  // namespace zv

@@ -1,36 +1,36 @@
-// The plain background of the card, MCU by MCU: its pixels and their codes. Made once, on first
-// use, and shared by every connection; never changed afterwards.
+// The plain background of the card, MCU by MCU: the codes of every MCU of the frame as the
+// quadrants alone make it, and of the background's runs (McuLayout::Pieces) joined. Made once
+// per format and shared by every connection; never changed afterwards.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <vector>
 
-#include "core/Constants.h"
 #include "encoder/BitStore.h"
 #include "encoder/McuCode.h"
 
 namespace zv {
 
+class JpegTables;
+class McuLayout;
+
 class BackgroundMcus {
  public:
-  static const BackgroundMcus& Get();
+  BackgroundMcus(const McuLayout& layout, const JpegTables& tables);
 
-  // The 16 x 16 pixels of MCU `index`, rows 16 bytes apart.
-  [[nodiscard]] const std::uint8_t* Pixels(int index) const {
-    return pixels_.data() + static_cast<std::size_t>(index) * kMcuPixels;
+  [[nodiscard]] const McuCode& Code(int index) const {
+    return codes_[static_cast<std::size_t>(index)];
   }
-  [[nodiscard]] const McuCode& Code(int index) const { return codes_[index]; }
   [[nodiscard]] const std::uint64_t* Words() const { return store_.Words(); }
-  // The joined code of the background's `ordinal`th run of MCUs (see FramePieces).
-  [[nodiscard]] const McuCode& RunCode(int ordinal) const { return runs_[ordinal]; }
+  // The joined code of the background's `ordinal`th run of MCUs (see McuLayout::Pieces).
+  [[nodiscard]] const McuCode& RunCode(int ordinal) const {
+    return runs_[static_cast<std::size_t>(ordinal)];
+  }
   [[nodiscard]] const std::uint64_t* RunWords() const { return runStore_.Words(); }
+  // The memory it holds.
+  [[nodiscard]] std::size_t Bytes() const;
 
  private:
-  BackgroundMcus();
-
-  std::vector<std::uint8_t> pixels_;
-  std::array<McuCode, kMcuCount> codes_{};
+  std::vector<McuCode> codes_;
   BitStore store_;
   std::vector<McuCode> runs_;
   BitStore runStore_;

@@ -4,33 +4,23 @@
 
 #include <algorithm>
 
-#include "encoder/BackgroundMcus.h"
 #include "encoder/JpegError.h"
-#include "encoder/McuEncoder.h"
 #include "encoder/McuLayout.h"
 
 namespace zv {
 
-namespace {
+CardEncoder::CardEncoder(const CardCodec& codec)
+    : codec_(codec),
+      frameNumber_(codec, codec.Layout().FrameNumberField()),
+      clock_(codec, codec.Layout().ClockField()),
+      rate_(codec, codec.Layout().RateField()),
+      rowMarks_(static_cast<std::size_t>(codec.Layout().Rows())) {}
 
-// The first MCU in raster order that the disc owns.
-int FirstDiscMcu() {
-  static const int first = [] {
-    const auto& owners = McuOwners();
-    return static_cast<int>(std::find(owners.begin(), owners.end(), McuOwner::Disc) -
-                            owners.begin());
-  }();
-  return first;
-}
-
-}  // namespace
-
-CardEncoder::CardEncoder()
-    : frameNumber_(kFrameNumberField), clock_(kClockField), rate_(kRateField) {}
+CardEncoder::CardEncoder() : CardEncoder(CardCodec::Default()) {}
 
 void CardEncoder::Draw(std::uint32_t tickMs, std::int32_t frameNumber,
                        std::int32_t rateBytesPerSec) {
-  scene_ = MakeCardScene(tickMs, frameNumber, rateBytesPerSec);
+  scene_ = MakeCardScene(codec_.Geometry(), tickMs, frameNumber, rateBytesPerSec);
   textsInFields_ = frameNumber_.Holds(scene_.frameNumber) && clock_.Holds(scene_.clock) &&
                    rate_.Holds(scene_.rate);
   if (textsInFields_) {
@@ -50,8 +40,14 @@ void CardEncoder::Code() {
   if (textsInFields_) {
     firstChanged_ = std::min(
         {firstChanged_, frameNumber_.Code(scene_), clock_.Code(scene_), rate_.Code(scene_)});
-    disc_ = &DiscMcus::Find(scene_.disc, ownDisc_);
-    if (disc_ != fileDisc_) firstChanged_ = std::min(firstChanged_, FirstDiscMcu());
+    // A connection that draws faster than the disc turns shows one position for several
+    // frames, and needs no look into the shared table for them.
+    if (disc_ == nullptr || disc_->Disc() != scene_.disc) {
+      disc_ = codec_.Discs().Find(scene_.disc);
+    }
+    if (disc_ != fileDisc_) {
+      firstChanged_ = std::min(firstChanged_, codec_.Layout().FirstDiscMcu());
+    }
   }
   stage_ = Stage::Coded;
 }
@@ -70,24 +66,30 @@ void CardEncoder::Save(TMemoryStream& stream) {
       stream.Size() != fileSize_) {
     firstChanged_ = 0;
   }
-  if (firstChanged_ < kMcuCount) WriteFile(stream);
+  if (firstChanged_ < codec_.Layout().Count()) WriteFile(stream);
 }
 
 void CardEncoder::WriteFile(TMemoryStream& stream) {
   std::vector<std::uint8_t>& file = stream.Storage();
-  const std::vector<McuPiece>& pieces = FramePieces();
-  const BackgroundMcus& background = BackgroundMcus::Get();
-  const int firstRow = firstChanged_ / kMcuColumns;
+  const McuLayout& layout = codec_.Layout();
+  const std::vector<McuPiece>& pieces = layout.Pieces();
+  const BackgroundMcus& background = codec_.Background();
+  const int columns = layout.Columns();
+  const int firstRow = firstChanged_ / columns;
   fileValid_ = false;
   if (firstRow == 0) {
     file.clear();
-    writer_.Begin(file);
+    writer_.Begin(file, codec_.Tables());
   } else {
-    writer_.Resume(file, rowMarks_[firstRow]);
+    writer_.Resume(file, rowMarks_[static_cast<std::size_t>(firstRow)], codec_.Tables());
   }
-  for (std::size_t p = RowFirstPieces()[firstRow]; p < pieces.size(); ++p) {
+  for (auto p =
+           static_cast<std::size_t>(layout.RowFirstPieces()[static_cast<std::size_t>(firstRow)]);
+       p < pieces.size(); ++p) {
     const McuPiece& piece = pieces[p];
-    if (piece.firstMcu % kMcuColumns == 0) rowMarks_[piece.firstMcu / kMcuColumns] = writer_.Here();
+    if (piece.firstMcu % columns == 0) {
+      rowMarks_[static_cast<std::size_t>(piece.firstMcu / columns)] = writer_.Here();
+    }
     const int ordinal = piece.ordinal;
     switch (piece.owner) {
       case McuOwner::Background:
@@ -113,23 +115,23 @@ void CardEncoder::WriteFile(TMemoryStream& stream) {
   fileData_ = file.data();
   fileSize_ = file.size();
   fileDisc_ = disc_;
-  firstChanged_ = kMcuCount;
+  firstChanged_ = layout.Count();
 }
 
 void CardEncoder::SaveWhole(TMemoryStream& stream) {
   // Texts this wide never occur on the card, but should one, the frame is still exact: each MCU
   // is drawn with everything the scene shows there.
+  const McuLayout& layout = codec_.Layout();
   BitStore store;
-  std::vector<McuCode> codes(kMcuCount);
-  std::uint8_t pixels[kMcuPixels];
-  for (int i = 0; i < kMcuCount; ++i) {
-    RenderCardScene(scene_, GreyWindow{pixels, kMcuSizePx, McuBox(i)});
-    codes[i] = EncodeMcu(pixels, kMcuSizePx, store);
+  std::vector<McuCode> codes(static_cast<std::size_t>(layout.Count()));
+  const auto render = [&](const GreyWindow& window) { RenderCardScene(scene_, window); };
+  for (int i = 0; i < layout.Count(); ++i) {
+    codes[static_cast<std::size_t>(i)] = DrawAndCodeMcu(layout, codec_.Tables(), i, render, store);
   }
   fileValid_ = false;
   std::vector<std::uint8_t>& file = stream.Storage();
   file.clear();
-  writer_.Begin(file);
+  writer_.Begin(file, codec_.Tables());
   for (const McuCode& code : codes) writer_.Add(code, store.Words());
   writer_.Finish();
 }

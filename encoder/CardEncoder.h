@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/Constants.h"
 #include "core/TMemoryStream.h"
 #include "encoder/BitStore.h"
+#include "encoder/CardCodec.h"
 #include "encoder/DiscMcus.h"
 #include "encoder/ScanWriter.h"
 #include "encoder/TextField.h"
@@ -21,6 +21,10 @@ namespace zv {
 
 class CardEncoder {
  public:
+  // Frames of `codec`'s format, which must outlive the encoder (CardCodec::For never destroys
+  // one).
+  explicit CardEncoder(const CardCodec& codec);
+  // Frames of the 640 x 400 card at quality 90.
   CardEncoder();
 
   // Works out the frame for these inputs and redraws what of it changed. What the Draws since
@@ -45,6 +49,7 @@ class CardEncoder {
 
   enum class Stage { Empty, Drawn, Coded };
 
+  const CardCodec& codec_;
   TextField frameNumber_;
   TextField clock_;
   TextField rate_;
@@ -53,9 +58,9 @@ class CardEncoder {
   bool everDrawn_ = false;
   bool textsInFields_ = true;
   Stage stage_ = Stage::Empty;
-  const DiscMcus* disc_ = nullptr;
-  // A disc position coded for this connection alone, when the shared table has no room for it.
-  std::unique_ptr<DiscMcus> ownDisc_;
+  // The disc's codes of the frame coded last, held so that they stay while this connection
+  // uses them, whatever the shared table keeps.
+  std::shared_ptr<const DiscMcus> disc_;
   ScanWriter writer_;
 
   // The file of the last frame saved, as the stream it went to held it (its stamp, storage and
@@ -64,10 +69,10 @@ class CardEncoder {
   std::uint64_t fileStamp_ = 0;
   const std::uint8_t* fileData_ = nullptr;
   std::size_t fileSize_ = 0;
-  std::array<ScanWriter::Mark, kMcuRows> rowMarks_{};
+  std::vector<ScanWriter::Mark> rowMarks_;
   bool fileValid_ = false;
-  const DiscMcus* fileDisc_ = nullptr;
-  // The first MCU changed since file_ was written, or kMcuCount.
+  std::shared_ptr<const DiscMcus> fileDisc_;
+  // The first MCU changed since file_ was written, or the layout's Count().
   int firstChanged_ = 0;
 };
 

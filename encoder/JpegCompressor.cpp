@@ -97,7 +97,7 @@ bool CreateCompressor(jpeg_compress_struct* cinfo, int* code) {
 }
 
 bool CompressRows(jpeg_compress_struct* cinfo, const std::uint8_t* pixels, int widthPx,
-                  int heightPx, int stride, int* code) {
+                  int heightPx, int stride, int quality, int* code) {
   auto* error = reinterpret_cast<ErrorManager*>(cinfo->err);
   if (setjmp(error->jump) != 0) {
     *code = error->pub.msg_code;
@@ -117,7 +117,7 @@ bool CompressRows(jpeg_compress_struct* cinfo, const std::uint8_t* pixels, int w
   jpeg_set_defaults(cinfo);
   // jpeg_set_defaults resets the DCT method, so it is chosen after it.
   cinfo->dct_method = JDCT_FLOAT;
-  jpeg_set_quality(cinfo, kJpegQuality, TRUE);
+  jpeg_set_quality(cinfo, quality, TRUE);
   cinfo->optimize_coding = FALSE;
 
   jpeg_start_compress(cinfo, TRUE);
@@ -141,13 +141,15 @@ bool CompressRows(jpeg_compress_struct* cinfo, const std::uint8_t* pixels, int w
 }  // namespace
 
 struct JpegCompressor::State {
+  int quality = kJpegQuality;
   ErrorManager error;
   Destination destination;
   jpeg_compress_struct cinfo;
 };
 
-JpegCompressor::JpegCompressor() : state_(std::make_unique<State>()) {
+JpegCompressor::JpegCompressor(int quality) : state_(std::make_unique<State>()) {
   State& state = *state_;
+  state.quality = quality;
   state.cinfo.err = jpeg_std_error(&state.error.pub);
   state.error.pub.error_exit = ErrorExit;
   state.error.pub.output_message = OutputMessage;
@@ -183,7 +185,8 @@ void JpegCompressor::Compress(const std::uint8_t* pixels, int widthPx, int heigh
                               TMemoryStream& stream) {
   state_->destination.stream = &stream;
   int code = 0;
-  const bool ok = CompressRows(&state_->cinfo, pixels, widthPx, heightPx, stride, &code);
+  const bool ok =
+      CompressRows(&state_->cinfo, pixels, widthPx, heightPx, stride, state_->quality, &code);
   state_->destination.stream = nullptr;
   if (!ok) ThrowJpegError(code);
 }

@@ -4,14 +4,16 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/Constants.h"
 #include "core/TMemoryStream.h"
 
 namespace zv {
 
 class JpegCompressor {
  public:
-  // Throws Exception if the library cannot create its compressor.
-  JpegCompressor();
+  // Compresses at libjpeg's `quality` (1 to 100), with baseline tables. Throws Exception if the
+  // library cannot create its compressor.
+  explicit JpegCompressor(int quality = kJpegQuality);
   ~JpegCompressor();
   JpegCompressor(JpegCompressor&& other) noexcept;
   JpegCompressor& operator=(JpegCompressor&& other) noexcept;

@@ -195,28 +195,30 @@ HuffmanCode WithRoom(HuffmanCode code, std::size_t size) {
   return {code.bits << size, code.length + static_cast<std::uint32_t>(size)};
 }
 
-JpegTables FromLibjpeg() {
-  constexpr int kStride = kFrameWidthPx * 4;
-  const std::vector<std::uint8_t> blank(static_cast<std::size_t>(kStride) * kFrameHeightPx, 0);
-  JpegCompressor compressor;
-  TMemoryStream stream;
-  compressor.Compress(blank.data(), kFrameWidthPx, kFrameHeightPx, kStride, stream);
-  return JpegTables(stream.Bytes());
-}
-
 }  // namespace
+
+JpegTables JpegTables::Make(const FrameFormat& format) {
+  // One blank row stands for every row (a stride of 0): the tables do not depend on the
+  // pixels, and an 8K frame's worth of memory is not needed to learn them.
+  const int width = format.size.widthPx;
+  const std::vector<std::uint8_t> blank(static_cast<std::size_t>(width) * 4, 0);
+  JpegCompressor compressor(format.quality);
+  TMemoryStream stream;
+  compressor.Compress(blank.data(), width, format.size.heightPx, 0, stream);
+  return JpegTables(stream.Bytes(), format.size);
+}
 
 // Never destroyed: stream workers may still be writing frames while the process ends.
 const JpegTables& JpegTables::Get() {
-  static const JpegTables* const tables = new JpegTables(FromLibjpeg());
+  static const JpegTables* const tables = new JpegTables(Make(FrameFormat{}));
   return *tables;
 }
 
-JpegTables::JpegTables(std::span<const std::uint8_t> header) {
+JpegTables::JpegTables(std::span<const std::uint8_t> header, FrameSize size) {
   const ParsedHeader parsed = HeaderReader(header).Read();
   header_.assign(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(parsed.end));
 
-  if (parsed.width != kFrameWidthPx || parsed.height != kFrameHeightPx) {
+  if (parsed.width != size.widthPx || parsed.height != size.heightPx) {
     Fail("the frame is " + std::to_string(parsed.width) + " x " + std::to_string(parsed.height));
   }
   const std::vector<Component>& components = parsed.components;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "encoder/ForwardDct.h"
+#include "encoder/FrameFormat.h"
 #include "encoder/HuffmanCode.h"
 #include "encoder/ValueBits.h"
 
@@ -18,16 +19,19 @@ namespace zv {
 
 class JpegTables {
  public:
-  // The tables of the stream's frames, made once on first use from a blank frame compressed by
-  // JpegCompressor, and never changed afterwards. Safe to call from any thread. Throws
-  // Exception if libjpeg fails or writes a header that this coder cannot follow; a later call
-  // tries again.
+  // The tables of frames of `format`, from a blank frame of that size compressed by
+  // JpegCompressor at that quality. Throws Exception if libjpeg fails or writes a header that
+  // this coder cannot follow.
+  static JpegTables Make(const FrameFormat& format);
+
+  // The tables of the 640 x 400, quality 90 frames, made once on first use and never changed
+  // afterwards. Safe to call from any thread; a call after a failure tries again.
   static const JpegTables& Get();
 
   // Reads `header`, a file's bytes from its start at least up to the end of its scan header.
   // Throws Exception unless it describes what the coder produces: one baseline scan of a
-  // 640 x 400 frame, luminance sampled 2x2 and two chroma components 1x1.
-  explicit JpegTables(std::span<const std::uint8_t> header);
+  // frame of `size`, luminance sampled 2x2 and two chroma components 1x1.
+  explicit JpegTables(std::span<const std::uint8_t> header, FrameSize size = FrameSize{});
 
   // From the start of image up to the end of the scan header.
   [[nodiscard]] std::span<const std::uint8_t> Header() const { return header_; }

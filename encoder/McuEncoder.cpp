@@ -2,8 +2,10 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
+#include "core/Constants.h"
 #include "encoder/BitWriter.h"
 #include "encoder/ForwardDct.h"
 #include "encoder/JpegTables.h"
@@ -79,10 +81,47 @@ void PutUniform(BitWriter& writer, const JpegTables& tables) {
   writer.Put(tables.EmptyChromaBlock(1));
 }
 
+// libjpeg's dummy blocks: no AC coefficients, and the DC of the block coded before them in the
+// MCU; a bottom row of them takes the DC of the MCU's top-right block.
+void MakeDummyBlocks(const McuShape& shape, LumaBlocks& blocks) {
+  const auto dummy = [&](std::size_t block, std::size_t dcFrom) {
+    for (std::size_t k = 1; k < 64; ++k) blocks.coefficients[4 * k + block] = 0;
+    blocks.coefficients[block] = blocks.coefficients[dcFrom];
+    blocks.nonzero[block] = 0;
+  };
+  if (shape.blockColumns == 1) dummy(1, 0);
+  if (shape.blockRows == 1) {
+    dummy(2, 1);
+    dummy(3, 1);
+  } else if (shape.blockColumns == 1) {
+    dummy(3, 2);
+  }
+}
+
 }  // namespace
 
+void PadMcuEdges(std::uint8_t* pixels, int stride, const McuShape& shape) {
+  if (shape.Whole()) return;
+  // libjpeg widens each row to the end of the block holding its last column; the pixels of a
+  // dummy block past it are never coded, and are given the same copies, so that an MCU of one
+  // grey stays one grey.
+  for (int y = 0; y < shape.pixelRows; ++y) {
+    std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+    std::memset(row + shape.pixelColumns, row[shape.pixelColumns - 1],
+                static_cast<std::size_t>(kMcuSizePx - shape.pixelColumns));
+  }
+  const std::uint8_t* last = pixels + static_cast<std::ptrdiff_t>(shape.pixelRows - 1) * stride;
+  for (int y = shape.pixelRows; y < kMcuSizePx; ++y) {
+    std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * stride, last, kMcuSizePx);
+  }
+}
+
 McuCode EncodeMcu(const std::uint8_t* pixels, int stride, BitStore& store) {
-  const JpegTables& tables = JpegTables::Get();
+  return EncodeMcu(JpegTables::Get(), pixels, stride, McuShape{}, store);
+}
+
+McuCode EncodeMcu(const JpegTables& tables, const std::uint8_t* pixels, int stride,
+                  const McuShape& shape, BitStore& store) {
   std::vector<std::uint64_t>& words = store.Storage();
   const std::size_t first = words.size();
   // Room for the longest code the MCU can have is made first, and what is left over given
@@ -103,6 +142,7 @@ McuCode EncodeMcu(const std::uint8_t* pixels, int stride, BitStore& store) {
 
   LumaBlocks blocks;
   TransformLuma(pixels, stride, tables.LumaFactors(), blocks);
+  if (shape.blockColumns < 2 || shape.blockRows < 2) MakeDummyBlocks(shape, blocks);
   code.firstDc = static_cast<std::int16_t>(blocks.coefficients[0]);
   code.lastDc = static_cast<std::int16_t>(blocks.coefficients[3]);
   words.resize(first + MaxWords(blocks));

@@ -32,8 +32,8 @@ void PutBits(BitWriter& writer, const std::uint64_t* words, std::uint32_t bitCou
 
 }  // namespace
 
-McuCode JoinMcus(const McuCode* codes, const std::uint64_t* words, int count, BitStore& store) {
-  const JpegTables& tables = JpegTables::Get();
+McuCode JoinMcus(const JpegTables& tables, const McuCode* codes, const std::uint64_t* words,
+                 int count, BitStore& store) {
   std::uint64_t bits = 0;
   for (int i = 0; i < count; ++i) bits += codes[i].bitCount + kMaxDcBits;
   std::vector<std::uint64_t>& out = store.Storage();

@@ -10,8 +10,11 @@
 
 namespace zv {
 
+class JpegTables;
+
 // Appends to `store` the joined code of `count` MCUs, whose codes are `codes` with their bits in
-// `words`, and returns it.
-McuCode JoinMcus(const McuCode* codes, const std::uint64_t* words, int count, BitStore& store);
+// `words`, and returns it. The DC differences between them are coded with `tables`.
+McuCode JoinMcus(const JpegTables& tables, const McuCode* codes, const std::uint64_t* words,
+                 int count, BitStore& store);
 
 }  // namespace zv

@@ -92,8 +92,14 @@ class ScanBits {
 
 }  // namespace
 
-void ScanWriter::Begin(std::vector<std::uint8_t>& out) {
-  tables_ = &JpegTables::Get();
+void ScanWriter::Begin(std::vector<std::uint8_t>& out) { Begin(out, JpegTables::Get()); }
+
+void ScanWriter::Resume(std::vector<std::uint8_t>& out, const Mark& mark) {
+  Resume(out, mark, JpegTables::Get());
+}
+
+void ScanWriter::Begin(std::vector<std::uint8_t>& out, const JpegTables& tables) {
+  tables_ = &tables;
   out.insert(out.end(), tables_->Header().begin(), tables_->Header().end());
   out_ = &out;
   position_ = out.size();
@@ -102,8 +108,9 @@ void ScanWriter::Begin(std::vector<std::uint8_t>& out) {
   previousDc_ = 0;
 }
 
-void ScanWriter::Resume(std::vector<std::uint8_t>& out, const Mark& mark) {
-  tables_ = &JpegTables::Get();
+void ScanWriter::Resume(std::vector<std::uint8_t>& out, const Mark& mark,
+                        const JpegTables& tables) {
+  tables_ = &tables;
   out_ = &out;
   position_ = mark.position;
   accumulator_ = mark.accumulator;

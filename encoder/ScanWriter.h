@@ -16,7 +16,10 @@ class ScanWriter {
  public:
   // Appends the file's header (start of image up to the scan header) to `out`, which the writer
   // then keeps appending to until Finish. In between, `out` may hold room not yet written at
-  // its end; only Finish leaves it exactly the file. Throws Exception if the header cannot be
+  // its end; only Finish leaves it exactly the file. The file is of the format `tables` were
+  // made for, which must outlive the writing.
+  void Begin(std::vector<std::uint8_t>& out, const JpegTables& tables);
+  // The same for the 640 x 400, quality 90 frames. Throws Exception if their tables cannot be
   // made (see JpegTables::Get).
   void Begin(std::vector<std::uint8_t>& out);
   // Appends the next MCU: its first DC difference, then its stored bits, which start at word
@@ -37,7 +40,8 @@ class ScanWriter {
     return {position_, accumulator_, accumulatedBits_, previousDc_};
   }
   // Goes on writing `out`, a file this writer wrote, from `mark`, taken while writing it; what
-  // followed the mark is written anew.
+  // followed the mark is written anew, with the tables it was written with.
+  void Resume(std::vector<std::uint8_t>& out, const Mark& mark, const JpegTables& tables);
   void Resume(std::vector<std::uint8_t>& out, const Mark& mark);
 
  private:

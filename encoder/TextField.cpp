@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "encoder/BackgroundMcus.h"
-#include "encoder/McuEncoder.h"
 #include "testcard/OpaqueText.h"
 
 namespace zv {
@@ -23,15 +21,16 @@ std::uint32_t WordsOf(const McuCode& code) { return (code.bitCount + 63) / 64; }
 
 }  // namespace
 
-TextField::TextField(const McuRect& rect)
-    : rect_(rect), mcus_(static_cast<std::size_t>(rect.Count())) {
-  const BackgroundMcus& background = BackgroundMcus::Get();
+TextField::TextField(const CardCodec& codec, const McuRect& rect)
+    : codec_(&codec), rect_(rect), mcus_(static_cast<std::size_t>(rect.Count())) {
+  const BackgroundMcus& background = codec.Background();
+  const McuLayout& layout = codec.Layout();
   for (int i = 0; i < rect.Count(); ++i) {
-    const int index = rect.McuIndex(i);
+    const int index = layout.McuIndex(rect, i);
     Mcu& mcu = mcus_[i];
     mcu.code = background.Code(index);
-    mcu.box = McuBox(index);
-    mcu.discCanTouch = DiscCanTouch(mcu.box);
+    mcu.box = layout.Box(index);
+    mcu.discCanTouch = DiscCanTouch(codec.Geometry().Places(), mcu.box);
   }
   toDraw_.reserve(mcus_.size());
 }
@@ -39,7 +38,7 @@ TextField::TextField(const McuRect& rect)
 bool TextField::Holds(const PlacedText& text) const { return Contains(rect_.Box(), text.reach); }
 
 const std::uint64_t* TextField::Words(int ordinal) const {
-  return mcus_[ordinal].background ? BackgroundMcus::Get().Words() : store_.Words();
+  return mcus_[ordinal].background ? codec_->Background().Words() : store_.Words();
 }
 
 void TextField::Draw(const PlacedText& text, DiscChange disc) {
@@ -70,14 +69,15 @@ bool TextField::SameCode(const Mcu& mcu, const McuCode& fresh) const {
 }
 
 int TextField::Code(const CardScene& scene) {
-  int first = kMcuCount;
+  const McuLayout& layout = codec_->Layout();
+  int first = layout.Count();
   if (toDraw_.empty()) return first;
-  std::uint8_t pixels[kMcuPixels];
+  const auto render = [&](const GreyWindow& window) { RenderCardScene(scene, window); };
   for (const int i : toDraw_) {
     Mcu& mcu = mcus_[i];
     mcu.toDraw = false;
-    RenderCardScene(scene, GreyWindow{pixels, kMcuSizePx, mcu.box});
-    const McuCode fresh = EncodeMcu(pixels, kMcuSizePx, store_);
+    const McuCode fresh =
+        DrawAndCodeMcu(layout, codec_->Tables(), layout.McuIndex(rect_, i), render, store_);
     if (SameCode(mcu, fresh)) {
       // The new code was the last thing appended; it goes again.
       store_.Storage().resize(fresh.firstWord);
@@ -86,7 +86,7 @@ int TextField::Code(const CardScene& scene) {
     mcu.code = fresh;
     mcu.background = false;
     // The MCUs are visited in the field's row order, which is the frame's.
-    first = std::min(first, rect_.McuIndex(i));
+    first = std::min(first, layout.McuIndex(rect_, i));
   }
   toDraw_.clear();
   Compact();

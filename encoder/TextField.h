@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "encoder/BitStore.h"
+#include "encoder/CardCodec.h"
 #include "encoder/McuCode.h"
 #include "encoder/McuLayout.h"
 #include "testcard/CardScene.h"
@@ -18,8 +19,9 @@ enum class DiscChange { Same, Moved };
 
 class TextField {
  public:
-  // The field starts as plain background, with no text drawn.
-  explicit TextField(const McuRect& rect);
+  // The field `rect` of frames of `codec`'s format, which must outlive it. It starts as plain
+  // background, with no text drawn.
+  TextField(const CardCodec& codec, const McuRect& rect);
 
   // Whether `text` stays within the field, as every value of the card's texts does.
   [[nodiscard]] bool Holds(const PlacedText& text) const;
@@ -30,7 +32,7 @@ class TextField {
 
   // Draws those MCUs with everything `scene` shows there and codes them; keeps the codes that
   // differ from the ones before. Returns the frame's index of the first MCU that changed, or
-  // kMcuCount if none did.
+  // the layout's Count() if none did.
   int Code(const CardScene& scene);
 
   // The code of the field's `ordinal`th MCU, row by row, and the words its bits start from.
@@ -53,6 +55,7 @@ class TextField {
   // Copies the codes still in use into a fresh store once the old codes take most of it.
   void Compact();
 
+  const CardCodec* codec_;
   McuRect rect_;
   std::vector<Mcu> mcus_;
   // The MCUs marked toDraw, in the field's row order.

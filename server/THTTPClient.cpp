@@ -13,6 +13,7 @@
 #include "http/WireFormat.h"
 #include "net/Socket.h"
 #include "server/AverageRate.h"
+#include "server/FrameBudget.h"
 #include "server/FrameSchedule.h"
 
 namespace zv {
@@ -75,11 +76,18 @@ void THTTPClient::RunReported(std::string_view stepName, Step&& step) {
   }
 }
 
-void THTTPClient::MakeFrame(CardEncoder& card, TMemoryStream& jpeg, std::uint32_t tickMs,
-                            std::int32_t frameNumber, std::int32_t rateBytesPerSec) {
-  RunReported(kDrawStepName, [&] { DrawFrame(card, tickMs, frameNumber, rateBytesPerSec); });
-  RunReported(kCodeStepName, [&] { AssignImage(card); });
-  RunReported(kSaveStepName, [&] { SaveImage(card, jpeg); });
+void THTTPClient::MakeFrame(std::optional<CardEncoder>& card, TMemoryStream& jpeg,
+                            std::uint32_t tickMs, std::int32_t frameNumber,
+                            std::int32_t rateBytesPerSec) {
+  RunReported(kDrawStepName, [&] {
+    // The encoder is made with the first frame, inside its drawing step: the format's shared
+    // parts (the card's font above all) are made on first use, and a failure there is a failure
+    // to draw.
+    if (!card) card.emplace(CardCodec::For(options_.format));
+    DrawFrame(*card, tickMs, frameNumber, rateBytesPerSec);
+  });
+  RunReported(kCodeStepName, [&] { AssignImage(*card); });
+  RunReported(kSaveStepName, [&] { SaveImage(*card, jpeg); });
 }
 
 void THTTPClient::ReportSent() {
@@ -158,8 +166,8 @@ void THTTPClient::ServeRequest() {
 
 void THTTPClient::ServeSnapshot(Body body, std::string_view fields) {
   TMemoryStream jpeg;
-  jpeg.Reserve(kFrameBufferBytes);
-  CardEncoder card;
+  jpeg.Reserve(FrameBufferBytesFor(options_.format.size));
+  std::optional<CardEncoder> card;
   MakeFrame(card, jpeg, GetTickCount(), 1, 0);
   const std::string head = SnapshotHead(jpeg.Size(), fields);
   if (body == Body::Sent) {
@@ -180,16 +188,16 @@ void THTTPClient::ServeStream(const std::string& head, PartStamps stamps) {
   TMemoryStream Stream;
   // Room for a typical frame from the start, so that the buffer does not grow by doubling to
   // far more than a frame needs.
-  Stream.Reserve(kFrameBufferBytes);
+  Stream.Reserve(FrameBufferBytesFor(options_.format.size));
   // The drawing and its JPEG coding in one: it keeps the frame's MCUs, drawn and coded, so that
   // each frame redraws and recodes only what changed.
-  CardEncoder Card;
+  std::optional<CardEncoder> Card;
 
   // Frames wait in the program, not in the socket: a frame is drawn only once what was sent
   // before it has nearly all left, so the clock it shows is at most a frame or so older than
   // the moment the client reads it. Without this a slow reader would be sent frames that wait
   // seconds in the socket's buffer. If the option is missing, frames are only staler.
-  (void)SetNotSentLowWater(FSocket, kNotSentLowWaterBytes);
+  (void)SetNotSentLowWater(FSocket, NotSentLowWaterBytesFor(options_.format.size));
 
   SendBuffer(head.data(), head.size());
 

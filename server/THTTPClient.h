@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,7 +56,7 @@ class THTTPClient : public TThreadSocket {
   void SendPart(std::string_view head, const TMemoryStream& jpeg);
 
   // Draws a frame and writes its JPEG file into `jpeg`, each step reported under its own name.
-  void MakeFrame(CardEncoder& card, TMemoryStream& jpeg, std::uint32_t tickMs,
+  void MakeFrame(std::optional<CardEncoder>& card, TMemoryStream& jpeg, std::uint32_t tickMs,
                  std::int32_t frameNumber, std::int32_t rateBytesPerSec);
 
   // Sends `head`, then frames until the peer goes.

@@ -2,13 +2,15 @@
 
 #include <cstdint>
 
+#include "core/Constants.h"
+
 namespace zv {
 
 namespace {
 
 // The card as designed, at 640 x 400.
-constexpr int kDesignDiscRadiusPx = 150;
-constexpr int kDesignFontEmPx = 40;
+constexpr int kDesignDiscRadiusPx = kDiscRadiusPx;
+constexpr int kDesignFontEmPx = static_cast<int>(kCardFontEmPx);
 constexpr int kDesignSideMarginPx = 10;  // the frame number from the left, the clock from the right
 constexpr int kDesignTopMarginPx = 10;   // the clock from the top
 constexpr int kDesignBottomTextPx = 50;  // the bottom texts' tops above the bottom edge

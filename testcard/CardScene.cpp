@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "core/Constants.h"
+#include "testcard/CardGeometry.h"
 #include "testcard/DiscRaster.h"
 #include "testcard/FormatRate.h"
 #include "testcard/OpaqueText.h"
@@ -17,15 +17,6 @@ namespace {
 constexpr std::uint8_t kBlackGrey = 0;
 constexpr std::uint8_t kWhiteGrey = 255;
 
-// Where the texts sit: the frame number from the left at the bottom, the clock right-aligned
-// at the top, and the data rate right-aligned at the bottom against the frame's edge.
-constexpr int kFrameNumberX = 10;
-constexpr int kBottomTextY = 350;
-constexpr int kClockRight = 630;
-constexpr int kClockY = 10;
-
-constexpr PixelBox kFrameBox{0, 0, kFrameWidthPx, kFrameHeightPx};
-
 // Decimal text of an integer in a caller's buffer, so a frame needs no allocation for it.
 template <class Integer>
 std::string_view ToDecimal(Integer value, std::array<char, 16>& buffer) {
@@ -34,52 +25,59 @@ std::string_view ToDecimal(Integer value, std::array<char, 16>& buffer) {
 }
 
 // The part of `window` inside the frame, on the same pixels.
-GreyWindow InFrame(const GreyWindow& window) {
+GreyWindow InFrame(const CardGeometry& geometry, const GreyWindow& window) {
   GreyWindow clipped = window;
-  clipped.box = window.box.Intersection(kFrameBox);
+  clipped.box = window.box.Intersection(geometry.FrameBox());
   if (!clipped.box.Empty()) clipped.data = window.At(clipped.box.left, clipped.box.top);
   return clipped;
 }
 
 }  // namespace
 
-CardScene MakeCardScene(std::uint32_t tickMs, std::int32_t frameNumber,
-                        std::int32_t rateBytesPerSec) {
+CardScene MakeCardScene(const CardGeometry& geometry, std::uint32_t tickMs,
+                        std::int32_t frameNumber, std::int32_t rateBytesPerSec) {
+  // Where the texts sit: the frame number from the left at the bottom, the clock right-aligned
+  // at the top, and the data rate right-aligned at the bottom against the frame's edge.
+  const CardPlaces& places = geometry.Places();
+  const GlyphAtlas& atlas = geometry.Atlas();
   CardScene scene;
-  scene.disc = DiscPointsAt(tickMs);
+  scene.geometry = &geometry;
+  scene.disc = DiscPointsAt(places, tickMs);
   std::array<char, 16> digits{};
-  scene.frameNumber = PlaceText(ToDecimal(frameNumber, digits), kFrameNumberX, kBottomTextY,
-                                kBlackGrey, kWhiteGrey);
+  scene.frameNumber = PlaceText(atlas, ToDecimal(frameNumber, digits), places.frameNumberX,
+                                places.bottomTextY, kBlackGrey, kWhiteGrey);
   const std::string_view clock = ToDecimal(tickMs, digits);
-  scene.clock = PlaceText(clock, kClockRight - TextWidthPx(clock), kClockY, kBlackGrey, kWhiteGrey);
+  scene.clock = PlaceText(atlas, clock, places.clockRight - TextWidthPx(atlas, clock),
+                          places.clockY, kBlackGrey, kWhiteGrey);
   std::array<char, kRateTextCapacity> rateText{};
   const std::string_view rate = FormatRate(rateBytesPerSec, rateText);
-  scene.rate =
-      PlaceText(rate, kFrameWidthPx - TextWidthPx(rate), kBottomTextY, kWhiteGrey, kBlackGrey);
+  scene.rate = PlaceText(atlas, rate, places.size.widthPx - TextWidthPx(atlas, rate),
+                         places.bottomTextY, kWhiteGrey, kBlackGrey);
   return scene;
 }
 
-void RenderBackground(const GreyWindow& window) {
-  const GreyWindow frame = InFrame(window);
-  if (!frame.box.Empty()) FillQuadrants(frame);
+void RenderBackground(const CardGeometry& geometry, const GreyWindow& window) {
+  const GreyWindow frame = InFrame(geometry, window);
+  if (!frame.box.Empty()) FillQuadrants(geometry.Places(), frame);
 }
 
-void RenderBackgroundAndDisc(const DiscPoints& disc, const GreyWindow& window) {
-  const GreyWindow frame = InFrame(window);
+void RenderBackgroundAndDisc(const CardGeometry& geometry, const DiscPoints& disc,
+                             const GreyWindow& window) {
+  const GreyWindow frame = InFrame(geometry, window);
   if (frame.box.Empty()) return;
-  FillQuadrants(frame);
-  if (!DiscCanTouch(frame.box)) return;
-  const PixelBox box = frame.box.Intersection(DiscReach());
-  const DiscRaster raster(disc);
+  FillQuadrants(geometry.Places(), frame);
+  const PixelBox box = frame.box.Intersection(geometry.Disc().Reach());
+  if (box.Empty()) return;
+  const DiscRaster raster(geometry.Disc(), disc);
   for (int y = box.top; y < box.bottom; ++y) {
     raster.RenderRow(y, box.left, box.right, frame.At(box.left, y));
   }
 }
 
 void RenderCardScene(const CardScene& scene, const GreyWindow& window) {
-  const GreyWindow frame = InFrame(window);
+  const GreyWindow frame = InFrame(*scene.geometry, window);
   if (frame.box.Empty()) return;
-  RenderBackgroundAndDisc(scene.disc, frame);
+  RenderBackgroundAndDisc(*scene.geometry, scene.disc, frame);
   RenderText(scene.frameNumber, frame);
   RenderText(scene.clock, frame);
   RenderText(scene.rate, frame);

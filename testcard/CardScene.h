@@ -10,6 +10,10 @@
 
 namespace zv {
 
+class CardGeometry;
+class GlyphAtlas;
+struct CardPlaces;
+
 // The rounded end points of the four wedges, x and y of each in the order the card names them.
 // The disc's pixels depend on nothing else, and these stay the same over many ticks.
 struct DiscPoints {
@@ -17,16 +21,19 @@ struct DiscPoints {
   friend bool operator==(const DiscPoints&, const DiscPoints&) = default;
 };
 
-DiscPoints DiscPointsAt(std::uint32_t tickMs);
+// The disc's points at `tickMs` on a card with these places.
+DiscPoints DiscPointsAt(const CardPlaces& places, std::uint32_t tickMs);
 
 // Every pixel the disc can change, whatever its points: the box of the circle and its outline.
 // Pixels outside it show the background.
-PixelBox DiscReach();
+PixelBox DiscReach(const CardPlaces& places);
 // Whether any pixel of `box` can be changed by the disc, whatever its points.
-bool DiscCanTouch(const PixelBox& box);
+bool DiscCanTouch(const CardPlaces& places, const PixelBox& box);
 
 // One line of opaque text and where it goes.
 struct PlacedText {
+  // The font it is drawn in; null only for a text never placed.
+  const GlyphAtlas* atlas = nullptr;
   std::array<char, 24> chars{};
   int length = 0;
   int x = 0;  // left edge of the text's cell
@@ -39,21 +46,25 @@ struct PlacedText {
 };
 
 struct CardScene {
+  // The size's geometry, which outlives every scene (CardGeometry::For).
+  const CardGeometry* geometry = nullptr;
   DiscPoints disc;
   PlacedText frameNumber;
   PlacedText clock;
   PlacedText rate;
 };
 
-CardScene MakeCardScene(std::uint32_t tickMs, std::int32_t frameNumber,
-                        std::int32_t rateBytesPerSec);
+CardScene MakeCardScene(const CardGeometry& geometry, std::uint32_t tickMs,
+                        std::int32_t frameNumber, std::int32_t rateBytesPerSec);
 
-// The quadrants alone: the white ground with its two black quarters.
-void RenderBackground(const GreyWindow& window);
+// The quadrants alone: the white ground with its two black quarters. Pixels of the window
+// outside the frame are left as they are.
+void RenderBackground(const CardGeometry& geometry, const GreyWindow& window);
 
-// The quadrants and the disc, without the texts. Pixels of the window outside the 640 x 400
-// frame are left as they are.
-void RenderBackgroundAndDisc(const DiscPoints& disc, const GreyWindow& window);
+// The quadrants and the disc, without the texts. Pixels of the window outside the frame are
+// left as they are.
+void RenderBackgroundAndDisc(const CardGeometry& geometry, const DiscPoints& disc,
+                             const GreyWindow& window);
 
 // The whole card, within the window: the quadrants, the disc, then the frame number, the clock
 // and the rate. Pixels of the window outside the frame are left as they are.

@@ -3,9 +3,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
-
-#include "core/Constants.h"
 
 namespace zv {
 
@@ -14,24 +11,8 @@ namespace {
 constexpr std::uint8_t kBlackGrey = 0;
 constexpr std::uint8_t kWhiteGrey = 255;
 
-// In doubled coordinates the rim is at 2R, and the outline of the arc is the ring of centres
-// within half a pixel of it: between 2R - 1 and 2R + 1. A pixel centre's squared distance is
-// the sum of two odd squares, 2 more than a multiple of 8, so it never equals one of these
-// squares and no centre lies on a boundary.
-constexpr int kRimInnerSquared = (2 * kDiscRadiusPx - 1) * (2 * kDiscRadiusPx - 1);
-constexpr int kRimSquared = (2 * kDiscRadiusPx) * (2 * kDiscRadiusPx);
-constexpr int kRimOuterSquared = (2 * kDiscRadiusPx + 1) * (2 * kDiscRadiusPx + 1);
-
-// The rows the disc can reach.
-constexpr int kTopRow = kDiscCentreYPx - kDiscRadiusPx;
-constexpr int kRowCount = 2 * kDiscRadiusPx;
-
 // Further than any column of the frame, and far from int's limits.
 constexpr int kFarColumn = 1 << 20;
-
-// Doubled coordinates of pixel centres relative to the disc's centre.
-constexpr int DoubledX(int x) { return 2 * x + 1 - 2 * kDiscCentreXPx; }
-constexpr int DoubledY(int y) { return 2 * y + 1 - 2 * kDiscCentreYPx; }
 
 // The largest integer not above `value`, which lies well within int's range; cheaper than
 // std::floor, which is a library call on plain x86-64.
@@ -39,61 +20,6 @@ int FloorToInt(double value) {
   const auto truncated = static_cast<int>(value);
   return truncated - (value < truncated ? 1 : 0);
 }
-
-// The largest integer whose square is at most `value` (0 <= value < 2^30).
-constexpr int FloorSqrt(int value) {
-  int root = 0;
-  if (std::is_constant_evaluated()) {
-    for (int bit = 1 << 15; bit > 0; bit >>= 1) {
-      if ((root + bit) * (root + bit) <= value) root += bit;
-    }
-    return root;
-  }
-  root = static_cast<int>(std::sqrt(static_cast<double>(value)));
-  while (root * root > value) --root;
-  while ((root + 1) * (root + 1) <= value) ++root;
-  return root;
-}
-
-// The largest odd q with q * q < bound, or -1 if there is none: the doubled pixel centres of a
-// row that lie strictly inside a circle are those with |X| <= q.
-constexpr int LargestOddBelowRoot(int bound) {
-  if (bound <= 1) return -1;
-  const int root = FloorSqrt(bound - 1);
-  return root % 2 == 1 ? root : root - 1;
-}
-
-// The frame columns whose doubled X lies in -q..q.
-constexpr int FirstColumn(int q) { return (2 * kDiscCentreXPx - 1 - q) / 2; }
-constexpr int LastColumn(int q) { return (2 * kDiscCentreXPx - 1 + q) / 2; }
-
-// Where a row crosses the circles: its columns inside the outline's outer edge, and those
-// inside its inner edge, where the arc's outline cannot be (none near the top and bottom).
-struct RimColumns {
-  int outerFirst = 0;
-  int outerLast = -1;
-  int innerFirst = 0;
-  int innerLast = -1;
-};
-
-constexpr std::array<RimColumns, kRowCount> MakeRimColumns() {
-  std::array<RimColumns, kRowCount> rows{};
-  for (int i = 0; i < kRowCount; ++i) {
-    const int doubledY = DoubledY(kTopRow + i);
-    const int outer = LargestOddBelowRoot(kRimOuterSquared - doubledY * doubledY);
-    const int inner = LargestOddBelowRoot(kRimInnerSquared - doubledY * doubledY);
-    rows[i].outerFirst = FirstColumn(outer);
-    rows[i].outerLast = LastColumn(outer);
-    if (inner >= 0) {
-      rows[i].innerFirst = FirstColumn(inner);
-      rows[i].innerLast = LastColumn(inner);
-    }
-  }
-  return rows;
-}
-
-// The same for every disc, so worked out while compiling.
-constexpr std::array<RimColumns, kRowCount> kRimColumns = MakeRimColumns();
 
 // The card paints the black wedges from p0 to p1 and from p2 to p3 outlined in white, then the
 // white ones from p1 to p2 and from p3 to p0 outlined in black over them.
@@ -189,15 +115,18 @@ struct ActiveRay {
 // others' sides fixed. N is known while compiling, so the rays' loops unroll and their tests
 // stay in registers. Returns the fromSides of the pixel after the run.
 template <int N>
-unsigned ShadeActive(const HoldingTable& holding, const std::array<ActiveRay, 4>& active,
-                     unsigned fixedSides, int firstX, int doubledY, int count,
-                     std::uint8_t* pixels) {
+unsigned ShadeActive(const HoldingTable& holding, const DiscOutline& outline,
+                     const std::array<ActiveRay, 4>& active, unsigned fixedSides, int firstX,
+                     int doubledY, int count, std::uint8_t* pixels) {
+  const int rimInnerSquared = outline.RimInnerSquared();
+  const int rimSquared = outline.RimSquared();
+  const int rimOuterSquared = outline.RimOuterSquared();
   std::array<ActiveRay, N> rays;
   for (int i = 0; i < N; ++i) rays[i] = active[i];
   int doubledX = firstX;
   int distanceSquared = doubledX * doubledX + doubledY * doubledY;
   for (int i = 0; i < count; ++i) {
-    if (distanceSquared < kRimOuterSquared) {
+    if (distanceSquared < rimOuterSquared) {
       unsigned fromSides = fixedSides;
       unsigned onRadii = 0;
       for (int k = 0; k < N; ++k) {
@@ -209,8 +138,8 @@ unsigned ShadeActive(const HoldingTable& holding, const std::array<ActiveRay, 4>
           onRadii |= ray.bit;
         }
       }
-      pixels[i] = Decide(holding, fromSides, onRadii, distanceSquared > kRimInnerSquared,
-                         distanceSquared < kRimSquared, pixels[i]);
+      pixels[i] = Decide(holding, fromSides, onRadii, distanceSquared > rimInnerSquared,
+                         distanceSquared < rimSquared, pixels[i]);
     }
     distanceSquared += 4 * doubledX + 4;
     doubledX += 2;
@@ -225,7 +154,7 @@ unsigned ShadeActive(const HoldingTable& holding, const std::array<ActiveRay, 4>
 
 }  // namespace
 
-DiscRaster::Ray DiscRaster::MakeRay(int dx, int dy) {
+DiscRaster::Ray DiscRaster::MakeRay(int dx, int dy, int centreX) {
   Ray ray;
   ray.dx = dx;
   ray.dy = dy;
@@ -235,7 +164,7 @@ DiscRaster::Ray DiscRaster::MakeRay(int dx, int dy) {
   // for a level band) counts and the one on the opposite edge does not. Moving right along a
   // row, cross grows when dy < 0; moving down a column, it grows when dx > 0.
   const int lengthSquared = dx * dx + dy * dy;
-  const int root = FloorSqrt(lengthSquared);
+  const int root = DiscOutline::FloorSqrt(lengthSquared);
   const bool onEdges = root * root == lengthSquared;
   const bool lowEdgeCounts = dy < 0 || (dy == 0 && dx > 0);
   ray.bandLow = onEdges && !lowEdgeCounts ? -root + 1 : -root;
@@ -244,16 +173,18 @@ DiscRaster::Ray DiscRaster::MakeRay(int dx, int dy) {
     // Along row Y, cross = dx Y + dy (2 cx - 1) - 2 dy x: it meets the band's middle at
     // (dx Y + middleOffset) / (2 dy), and its edges half the band's width / |2 dy| either side.
     // The bit more than that covers the rounding of the doubles.
-    ray.middleOffset = dy * (2.0 * kDiscCentreXPx - 1.0) - (ray.bandLow + ray.bandHigh) / 2.0;
+    ray.middleOffset = dy * (2.0 * centreX - 1.0) - (ray.bandLow + ray.bandHigh) / 2.0;
     ray.inverseStep = 1.0 / (2.0 * dy);
     ray.halfWidth = (ray.bandHigh - ray.bandLow) / 2.0 * std::abs(ray.inverseStep) + 1e-6;
   }
   return ray;
 }
 
-DiscRaster::DiscRaster(const DiscPoints& points) {
+DiscRaster::DiscRaster(const DiscOutline& outline, const DiscPoints& points) : outline_(&outline) {
+  const int centreX = outline.CentreX();
+  const int centreY = outline.CentreY();
   for (int k = 0; k < 4; ++k) {
-    rays_[k] = MakeRay(points.xy[2 * k] - kDiscCentreXPx, points.xy[2 * k + 1] - kDiscCentreYPx);
+    rays_[k] = MakeRay(points.xy[2 * k] - centreX, points.xy[2 * k + 1] - centreY, centreX);
   }
   // Which wedges hold a pixel depends on which of them are narrow; the tables for each case are
   // worked out while compiling.
@@ -267,10 +198,11 @@ DiscRaster::DiscRaster(const DiscPoints& points) {
 }
 
 std::uint8_t DiscRaster::ShadeAt(int x, int y, std::uint8_t ground) const {
-  const int doubledX = DoubledX(x);
-  const int doubledY = DoubledY(y);
+  const DiscOutline& outline = *outline_;
+  const int doubledX = outline.DoubledX(x);
+  const int doubledY = outline.DoubledY(y);
   const int distanceSquared = doubledX * doubledX + doubledY * doubledY;
-  if (distanceSquared > kRimOuterSquared) return ground;
+  if (distanceSquared > outline.RimOuterSquared()) return ground;
 
   // Per ray: whether the centre is counter-clockwise from it or on it (the wedge starting at
   // the ray owns the ray itself), and whether it is on the ray's radius outline, which runs
@@ -286,14 +218,15 @@ std::uint8_t DiscRaster::ShadeAt(int x, int y, std::uint8_t ground) const {
         cross >= ray.bandLow && cross <= ray.bandHigh && ray.dx * doubledX + ray.dy * doubledY >= 0;
     onRadii |= (onRadius ? 1u : 0u) << k;
   }
-  return Decide(*wedgesHolding_, fromSides, onRadii, distanceSquared > kRimInnerSquared,
-                distanceSquared < kRimSquared, ground);
+  return Decide(*wedgesHolding_, fromSides, onRadii, distanceSquared > outline.RimInnerSquared(),
+                distanceSquared < outline.RimSquared(), ground);
 }
 
 unsigned DiscRaster::ShadeRun(int first, int last, int y, const std::array<Run, 4>& nearLines,
                               int left, std::uint8_t* row) const {
-  const int doubledY = DoubledY(y);
-  const int firstX = DoubledX(first);
+  const DiscOutline& outline = *outline_;
+  const int doubledY = outline.DoubledY(y);
+  const int firstX = outline.DoubledX(first);
   // A ray whose careful columns the run misses is off its band all along the run, with one
   // sign: its tests are fixed. Only the other, active, rays are tested pixel by pixel. Near the
   // rim no ray is usually active, near a ray two (the ray opposite runs close to its line).
@@ -319,13 +252,13 @@ unsigned DiscRaster::ShadeRun(int first, int last, int y, const std::array<Run, 
     case 0:
       break;
     case 1:
-      return ShadeActive<1>(holding, active, fixedSides, firstX, doubledY, count, pixels);
+      return ShadeActive<1>(holding, outline, active, fixedSides, firstX, doubledY, count, pixels);
     case 2:
-      return ShadeActive<2>(holding, active, fixedSides, firstX, doubledY, count, pixels);
+      return ShadeActive<2>(holding, outline, active, fixedSides, firstX, doubledY, count, pixels);
     case 3:
-      return ShadeActive<3>(holding, active, fixedSides, firstX, doubledY, count, pixels);
+      return ShadeActive<3>(holding, outline, active, fixedSides, firstX, doubledY, count, pixels);
     default:
-      return ShadeActive<4>(holding, active, fixedSides, firstX, doubledY, count, pixels);
+      return ShadeActive<4>(holding, outline, active, fixedSides, firstX, doubledY, count, pixels);
   }
 
   // Away from every ray, as mostly on the rim: only the distance changes along the run, and
@@ -335,14 +268,17 @@ unsigned DiscRaster::ShadeRun(int first, int last, int y, const std::array<Run, 
   const std::uint8_t rimOutside = Decide(holding, fixedSides, 0, true, false, 0);
   // Outside the circle a pixel keeps its ground unless a wedge's outline holds it.
   const bool outlined = holding[fixedSides] != 0;
+  const int rimInnerSquared = outline.RimInnerSquared();
+  const int rimSquared = outline.RimSquared();
+  const int rimOuterSquared = outline.RimOuterSquared();
   int doubledX = firstX;
   int distanceSquared = doubledX * doubledX + doubledY * doubledY;
   for (int i = 0; i < count; ++i) {
-    if (distanceSquared < kRimInnerSquared) {
+    if (distanceSquared < rimInnerSquared) {
       pixels[i] = inside;
-    } else if (distanceSquared < kRimSquared) {
+    } else if (distanceSquared < rimSquared) {
       pixels[i] = rimInside;
-    } else if (distanceSquared < kRimOuterSquared && outlined) {
+    } else if (distanceSquared < rimOuterSquared && outlined) {
       pixels[i] = rimOutside;
     }
     distanceSquared += 4 * doubledX + 4;
@@ -365,8 +301,9 @@ DiscRaster::Run DiscRaster::NearLine(const Ray& ray, int doubledY) {
 }
 
 void DiscRaster::RenderRow(int y, int left, int right, std::uint8_t* row) const {
-  if (y < kTopRow || y >= kTopRow + kRowCount) return;
-  const RimColumns& rim = kRimColumns[y - kTopRow];
+  const DiscOutline& outline = *outline_;
+  if (y < outline.Reach().top || y >= outline.Reach().bottom) return;
+  const DiscOutline::RimColumns& rim = outline.Row(y);
   const int from = rim.outerFirst > left ? rim.outerFirst : left;
   const int to = rim.outerLast < right - 1 ? rim.outerLast : right - 1;
   if (from > to) return;
@@ -374,7 +311,7 @@ void DiscRaster::RenderRow(int y, int left, int right, std::uint8_t* row) const 
   // The pixels to work out one by one: the rim's outline where the row crosses it, and the
   // lines of the four rays. Between them, inside the rim, nothing changes along the row: no
   // outline is near and every ray's cross product keeps its sign, so one grey fills each gap.
-  const int doubledY = DoubledY(y);
+  const int doubledY = outline.DoubledY(y);
   std::array<Run, 4> nearLines;
   for (int k = 0; k < 4; ++k) nearLines[k] = NearLine(rays_[k], doubledY);
   // Only runs that meet the window's columns are kept, in the order of their first columns.

@@ -1,24 +1,26 @@
-// The turning disc, drawn pixel by pixel without anti-aliasing: four pie wedges of the circle of
-// radius 150 centred on the corner (320, 200), each filled and outlined with a 1-pixel pen.
+// The turning disc, drawn pixel by pixel without anti-aliasing: four pie wedges of the card's
+// circle (DiscOutline: radius 150 centred on the corner (320, 200) at 640 x 400), each filled and
+// outlined with a 1-pixel pen.
 //
 // A pixel belongs to a shape when its centre (x + 0.5, y + 0.5) does. The wedge from ray a to
 // ray b is the part of the disc swept counter-clockwise, as seen on the screen, from a to b; its
 // outline is the pixels whose centres lie within half a pixel of its arc or of one of its two
 // radii. The wedges are painted in the card's order, each fill then its outline, and a later
-// shape covers an earlier one. The tests work in doubled coordinates relative to the centre, in
-// which every pixel centre has odd integer coordinates, so they are exact integer arithmetic.
+// shape covers an earlier one. The tests work in DiscOutline's doubled coordinates.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "testcard/CardScene.h"
+#include "testcard/DiscOutline.h"
 
 namespace zv {
 
 class DiscRaster {
  public:
-  explicit DiscRaster(const DiscPoints& points);
+  // `outline` must outlive the raster.
+  DiscRaster(const DiscOutline& outline, const DiscPoints& points);
 
   // The grey of frame pixel (x, y) once the disc is drawn over `ground`, the grey it had before.
   [[nodiscard]] std::uint8_t ShadeAt(int x, int y, std::uint8_t ground) const;
@@ -50,7 +52,7 @@ class DiscRaster {
     int last = -1;
   };
 
-  static Ray MakeRay(int dx, int dy);
+  static Ray MakeRay(int dx, int dy, int centreX);
   // ShadeAt for the pixels first <= x <= last of row y, stepping the tests along the row, where
   // `nearLines` are the rays' NearLine columns in the row. Returns the fromSides of the pixel
   // after the run.
@@ -60,6 +62,7 @@ class DiscRaster {
   // the row crosses the line. Empty if the row misses it.
   [[nodiscard]] static Run NearLine(const Ray& ray, int doubledY);
 
+  const DiscOutline* outline_;
   std::array<Ray, 4> rays_;
   // For each value of fromSides, the wedges holding the centre (see DiscRaster.cpp).
   const std::array<std::uint8_t, 16>* wedgesHolding_ = nullptr;

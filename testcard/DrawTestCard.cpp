@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/Constants.h"
+#include "testcard/CardGeometry.h"
 #include "testcard/CardScene.h"
 
 namespace zv {
@@ -16,17 +16,18 @@ namespace zv {
 namespace {
 
 // The card is rendered in bands of rows into a grey buffer on the stack, each band then spread
-// into the bitmap's 32-bit pixels while it is still in the cache.
-constexpr int kBandRows = 16;
+// into the bitmap's 32-bit pixels while it is still in the cache: 16 rows of the 640-pixel card,
+// fewer of wider frames.
+constexpr int kBandBytes = 16 * 640;
 
 // One row of grey pixels as blue, green and red equal to the grey, and the unused byte 0xff as
 // Cairo keeps it on RGB24 surfaces. On x86-64 (SSE2 is always there) sixteen pixels at a time:
 // interleaving the greys with themselves and with 0xff gives each pixel's four bytes.
-void SpreadRow(const std::uint8_t* grey, std::uint8_t* bgrx) {
+void SpreadRow(const std::uint8_t* grey, int width, std::uint8_t* bgrx) {
+  int x = 0;
 #if defined(__SSE2__)
-  static_assert(kFrameWidthPx % 16 == 0);
   const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xff));
-  for (int x = 0; x < kFrameWidthPx; x += 16) {
+  for (; x + 16 <= width; x += 16) {
     const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + x));
     const __m128i gg = _mm_unpacklo_epi8(g, g);
     const __m128i gx = _mm_unpacklo_epi8(g, opaque);
@@ -38,31 +39,32 @@ void SpreadRow(const std::uint8_t* grey, std::uint8_t* bgrx) {
     _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(ggHigh, gxHigh));
     _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(ggHigh, gxHigh));
   }
-#else
-  for (int x = 0; x < kFrameWidthPx; ++x) {
+#endif
+  for (; x < width; ++x) {
     const std::uint8_t value[4] = {grey[x], grey[x], grey[x], 0xff};
     std::memcpy(bgrx + 4 * x, value, sizeof value);
   }
-#endif
 }
 
 }  // namespace
 
 void DrawTestCard(TBitmap& bitmap, std::uint32_t tickMs, std::int32_t frameNumber,
                   std::int32_t rateBytesPerSec) {
-  const CardScene scene = MakeCardScene(tickMs, frameNumber, rateBytesPerSec);
-  const int rows = std::min(bitmap.Height(), kFrameHeightPx);
-  if (bitmap.Width() < kFrameWidthPx || rows <= 0) return;
+  const CardGeometry& geometry = CardGeometry::For({bitmap.Width(), bitmap.Height()});
+  const CardScene scene = MakeCardScene(geometry, tickMs, frameNumber, rateBytesPerSec);
+  const int width = bitmap.Width();
+  const int rows = bitmap.Height();
 
   std::uint8_t* pixels = bitmap.MutablePixels();
   const int stride = bitmap.Stride();
-  std::array<std::uint8_t, static_cast<std::size_t>(kFrameWidthPx) * kBandRows> band;
-  for (int top = 0; top < rows; top += kBandRows) {
-    const int bottom = std::min(top + kBandRows, rows);
-    const GreyWindow window{band.data(), kFrameWidthPx, {0, top, kFrameWidthPx, bottom}};
+  std::array<std::uint8_t, kBandBytes> band;
+  const int bandRows = std::max(1, kBandBytes / width);
+  for (int top = 0; top < rows; top += bandRows) {
+    const int bottom = std::min(top + bandRows, rows);
+    const GreyWindow window{band.data(), width, {0, top, width, bottom}};
     RenderCardScene(scene, window);
     for (int y = top; y < bottom; ++y) {
-      SpreadRow(window.At(0, y), pixels + static_cast<std::ptrdiff_t>(y) * stride);
+      SpreadRow(window.At(0, y), width, pixels + static_cast<std::ptrdiff_t>(y) * stride);
     }
   }
   bitmap.MarkDirty();

@@ -8,9 +8,11 @@
 namespace zv {
 
 // Draws the frame for tick count `tickMs`, frame number `frameNumber` and data rate
-// `rateBytesPerSec` onto the 640 x 400 bitmap, grey for grey (blue, green and red equal). Every
-// pixel is overwritten; equal inputs give equal pixels. The card is rendered by the card's own
-// renderer (CardScene.h), so the canvas, its pen, brush and font are neither used nor changed.
+// `rateBytesPerSec` onto the bitmap, at the bitmap's size (CardPlaces.h: the 640 x 400 card
+// scaled to fit), grey for grey (blue, green and red equal). Every pixel is overwritten; equal
+// inputs give equal pixels. The card is rendered by the card's own renderer (CardScene.h), so
+// the canvas, its pen, brush and font are neither used nor changed. Throws Exception if no card
+// can be drawn at the bitmap's size (FrameSizeAllowed) or the font cannot be rendered.
 void DrawTestCard(TBitmap& bitmap, std::uint32_t tickMs, std::int32_t frameNumber,
                   std::int32_t rateBytesPerSec);
 

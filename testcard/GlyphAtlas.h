@@ -21,9 +21,10 @@ class GlyphAtlas {
     std::size_t maskOffset = 0;
   };
 
-  // The atlas, made on first use and never changed afterwards, so every thread reads it
-  // without a lock. Throws Exception if the font cannot be rendered.
-  static const GlyphAtlas& Instance();
+  // The card's font with an em of `emPx` pixels, rendered by the system's text engine. Never
+  // changed afterwards, so every thread reads it without a lock (CardGeometry holds one per
+  // size). Throws Exception if the font cannot be rendered.
+  explicit GlyphAtlas(int emPx);
 
   GlyphAtlas(const GlyphAtlas&) = delete;
   GlyphAtlas& operator=(const GlyphAtlas&) = delete;
@@ -40,8 +41,6 @@ class GlyphAtlas {
   [[nodiscard]] int CellHeightPx() const { return cellHeightPx_; }
 
  private:
-  GlyphAtlas();
-
   std::array<Glyph, 128> glyphs_{};
   std::vector<std::uint8_t> masks_;
   int ascentPx_ = 0;

@@ -47,17 +47,16 @@ void Composite(const GlyphAtlas& atlas, const GlyphAtlas::Glyph& glyph, int left
 
 }  // namespace
 
-int TextWidthPx(std::string_view text) {
-  const GlyphAtlas& atlas = GlyphAtlas::Instance();
+int TextWidthPx(const GlyphAtlas& atlas, std::string_view text) {
   int width = 0;
   for (const char c : text) width += atlas.At(c).advancePx;
   return width;
 }
 
-PlacedText PlaceText(std::string_view text, int x, int y, std::uint8_t ink,
+PlacedText PlaceText(const GlyphAtlas& atlas, std::string_view text, int x, int y, std::uint8_t ink,
                      std::uint8_t background) {
-  const GlyphAtlas& atlas = GlyphAtlas::Instance();
   PlacedText placed;
+  placed.atlas = &atlas;
   placed.length = static_cast<int>(std::min(text.size(), placed.chars.size()));
   std::memcpy(placed.chars.data(), text.data(), static_cast<std::size_t>(placed.length));
   placed.x = x;
@@ -81,7 +80,7 @@ namespace {
 
 // The pixels the glyphs of `text` from the `first`th on, and their cells, can change.
 PixelBox ReachFrom(const PlacedText& text, std::size_t first) {
-  const GlyphAtlas& atlas = GlyphAtlas::Instance();
+  const GlyphAtlas& atlas = *text.atlas;
   const std::string_view chars = Chars(text);
   int pen = text.x;
   const int baseline = text.y + atlas.AscentPx();
@@ -101,8 +100,8 @@ PixelBox ReachFrom(const PlacedText& text, std::size_t first) {
 }  // namespace
 
 PixelBox ChangedReach(const PlacedText& before, const PlacedText& after) {
-  if (before.x != after.x || before.y != after.y || before.ink != after.ink ||
-      before.background != after.background) {
+  if (before.atlas != after.atlas || before.x != after.x || before.y != after.y ||
+      before.ink != after.ink || before.background != after.background) {
     return Union(before.reach, after.reach);
   }
   const std::string_view a = Chars(before);
@@ -115,10 +114,11 @@ PixelBox ChangedReach(const PlacedText& before, const PlacedText& after) {
 
 void RenderText(const PlacedText& text, const GreyWindow& window) {
   if (!text.reach.Intersects(window.box)) return;
-  const GlyphAtlas& atlas = GlyphAtlas::Instance();
+  const GlyphAtlas& atlas = *text.atlas;
   const std::string_view chars = Chars(text);
 
-  const PixelBox cell{text.x, text.y, text.x + TextWidthPx(chars), text.y + atlas.CellHeightPx()};
+  const PixelBox cell{text.x, text.y, text.x + TextWidthPx(atlas, chars),
+                      text.y + atlas.CellHeightPx()};
   const PixelBox filled = cell.Intersection(window.box);
   if (!filled.Empty()) {
     for (int y = filled.top; y < filled.bottom; ++y) {

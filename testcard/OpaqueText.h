@@ -10,12 +10,14 @@
 
 namespace zv {
 
-// The advance width of `text`, the sum of its glyphs' whole-pixel advances.
-int TextWidthPx(std::string_view text);
+class GlyphAtlas;
 
-// `text` (at most PlacedText's room; longer text is cut) with its cell's top-left corner at
-// (x, y), and the pixels it can change.
-PlacedText PlaceText(std::string_view text, int x, int y, std::uint8_t ink,
+// The advance width of `text` in `atlas`'s font, the sum of its glyphs' whole-pixel advances.
+int TextWidthPx(const GlyphAtlas& atlas, std::string_view text);
+
+// `text` (at most PlacedText's room; longer text is cut) in `atlas`'s font, which must outlive
+// the result, with its cell's top-left corner at (x, y), and the pixels it can change.
+PlacedText PlaceText(const GlyphAtlas& atlas, std::string_view text, int x, int y, std::uint8_t ink,
                      std::uint8_t background);
 
 // Every pixel whose value can differ between `before` drawn and `after` drawn over the same

@@ -2,16 +2,13 @@
 
 #include <cstring>
 
-#include "core/Constants.h"
-
 namespace zv {
 
 namespace {
 
-// The quadrants meet at the frame's centre, between pixels. The lower black rectangle is laid
-// out for a 480-line frame and runs past the bottom, so below the middle it is black to the end.
-constexpr int kSplitX = kFrameWidthPx / 2;
-constexpr int kSplitY = kFrameHeightPx / 2;
+// The quadrants meet at the frame's middle, between pixels (CardPlaces). The lower black
+// rectangle of the 640 x 400 card is laid out for a 480-line frame and runs past the bottom, so
+// below the middle it is black to the end, at every size.
 constexpr std::uint8_t kBlackGrey = 0;
 constexpr std::uint8_t kWhiteGrey = 255;
 
@@ -21,18 +18,20 @@ void FillRun(std::uint8_t* at, int count, std::uint8_t grey) {
 
 }  // namespace
 
-std::uint8_t QuadrantShadeAt(int x, int y) {
-  return (x < kSplitX) == (y < kSplitY) ? kBlackGrey : kWhiteGrey;
+std::uint8_t QuadrantShadeAt(const CardPlaces& places, int x, int y) {
+  return (x < places.splitX) == (y < places.splitY) ? kBlackGrey : kWhiteGrey;
 }
 
-void FillQuadrants(const GreyWindow& window) {
+void FillQuadrants(const CardPlaces& places, const GreyWindow& window) {
+  const int splitX = places.splitX;
+  const int splitY = places.splitY;
   const PixelBox& box = window.box;
   if (box.Empty()) return;
   // The columns left and right of the split, each filled with one value per row.
-  const int leftEnd = box.right < kSplitX ? box.right : (box.left > kSplitX ? box.left : kSplitX);
+  const int leftEnd = box.right < splitX ? box.right : (box.left > splitX ? box.left : splitX);
   for (int y = box.top; y < box.bottom; ++y) {
     std::uint8_t* row = window.At(box.left, y);
-    const bool upper = y < kSplitY;
+    const bool upper = y < splitY;
     FillRun(row, leftEnd - box.left, upper ? kBlackGrey : kWhiteGrey);
     FillRun(row + (leftEnd - box.left), box.right - leftEnd, upper ? kWhiteGrey : kBlackGrey);
   }

@@ -3,14 +3,15 @@
 
 #include <cstdint>
 
+#include "testcard/CardPlaces.h"
 #include "testcard/GreyWindow.h"
 
 namespace zv {
 
 // The grey of the ground at frame pixel (x, y).
-std::uint8_t QuadrantShadeAt(int x, int y);
+std::uint8_t QuadrantShadeAt(const CardPlaces& places, int x, int y);
 
 // Fills every pixel of the window with the ground, row by row with memset.
-void FillQuadrants(const GreyWindow& window);
+void FillQuadrants(const CardPlaces& places, const GreyWindow& window);
 
 }  // namespace zv

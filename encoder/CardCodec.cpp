@@ -1,0 +1,37 @@
+#include "encoder/CardCodec.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/Error.h"
+
+namespace zv {
+
+CardCodec::CardCodec(const FrameFormat& format)
+    : format_(format),
+      geometry_(CardGeometry::For(format.size)),
+      tables_(JpegTables::Make(format)),
+      layout_(geometry_),
+      background_(layout_, tables_),
+      discs_(layout_, tables_, kDiscCodesBudgetBytes) {}
+
+const CardCodec& CardCodec::For(const FrameFormat& format) {
+  if (format.quality < kJpegQualityMin || format.quality > kJpegQualityMax) {
+    throw Exception("no JPEG quality " + std::to_string(format.quality));
+  }
+  // A process uses one format, or a few in tests: a list searched under a lock is enough, and
+  // each connection keeps the reference it gets. The codecs are never destroyed.
+  static std::mutex lock;
+  static auto* const made = new std::vector<const CardCodec*>;
+  const std::lock_guard<std::mutex> guard(lock);
+  for (const CardCodec* codec : *made) {
+    if (codec->Format() == format) return *codec;
+  }
+  made->push_back(new CardCodec(format));
+  return *made->back();
+}
+
+std::size_t CardCodec::SharedBytes() const { return background_.Bytes() + discs_.Bytes(); }
+
+}  // namespace zv

@@ -1,0 +1,53 @@
+// Everything the card's encoder shares between the connections of one format (size and
+// quality): the card's geometry, libjpeg's tables and header, which part of the card decides
+// each MCU, the background's codes and the disc's recent positions. Made once per format, on
+// first use, and never destroyed: stream workers run detached and may still code a frame while
+// the process ends.
+#pragma once
+
+#include <cstddef>
+
+#include "encoder/BackgroundMcus.h"
+#include "encoder/DiscCodes.h"
+#include "encoder/FrameFormat.h"
+#include "encoder/JpegTables.h"
+#include "encoder/McuLayout.h"
+#include "testcard/CardGeometry.h"
+
+namespace zv {
+
+class CardCodec {
+ public:
+  // The codec of `format`, whose size FrameSizeAllowed accepts and whose quality lies in
+  // kJpegQualityMin to kJpegQualityMax. Throws Exception if it does not, or if libjpeg or the
+  // font fails; a later call tries again.
+  static const CardCodec& For(const FrameFormat& format);
+  // The 640 x 400, quality 90 card's.
+  static const CardCodec& Default() { return For(FrameFormat{}); }
+
+  CardCodec(const CardCodec&) = delete;
+  CardCodec& operator=(const CardCodec&) = delete;
+
+  [[nodiscard]] const FrameFormat& Format() const { return format_; }
+  [[nodiscard]] const CardGeometry& Geometry() const { return geometry_; }
+  [[nodiscard]] const JpegTables& Tables() const { return tables_; }
+  [[nodiscard]] const McuLayout& Layout() const { return layout_; }
+  [[nodiscard]] const BackgroundMcus& Background() const { return background_; }
+  [[nodiscard]] DiscCodes& Discs() const { return discs_; }
+
+  // The memory shared by the format's connections now: the background's codes and the disc's
+  // positions kept.
+  [[nodiscard]] std::size_t SharedBytes() const;
+
+ private:
+  explicit CardCodec(const FrameFormat& format);
+
+  FrameFormat format_;
+  const CardGeometry& geometry_;
+  JpegTables tables_;
+  McuLayout layout_;
+  BackgroundMcus background_;
+  mutable DiscCodes discs_;
+};
+
+}  // namespace zv
