@@ -11,11 +11,13 @@
 
 #include "core/Constants.h"
 #include "core/TMemoryStream.h"
+#include "encoder/CardCodec.h"
 #include "encoder/CardEncoder.h"
 #include "encoder/DiscMcus.h"
 #include "http/WireFormat.h"
 #include "net/Socket.h"
 #include "server/THTTPServer.h"
+#include "testcard/CardGeometry.h"
 #include "testcard/DrawTestCard.h"
 #include "testcard/TBitmap.h"
 #include "testing/TJPEGImage.h"
@@ -99,10 +101,11 @@ void BM_DiscCodesOfATurn(benchmark::State& state) {
   for (auto _ : state) {
     std::size_t bytes = 0;
     std::set<const DiscMcus*> positions;
-    std::unique_ptr<DiscMcus> own;
+    const CardCodec& codec = CardCodec::Default();
     for (std::uint32_t tick = 0; tick < 6284; ++tick) {
-      const DiscMcus& codes = DiscMcus::Find(DiscPointsAt(tick), own);
-      if (positions.insert(&codes).second) bytes += codes.Bytes();
+      const std::shared_ptr<const DiscMcus> codes =
+          codec.Discs().Find(DiscPointsAt(codec.Geometry().Places(), tick));
+      if (positions.insert(codes.get()).second) bytes += codes->Bytes();
     }
     state.counters["positions"] = static_cast<double>(positions.size());
     state.counters["shared_kib"] = static_cast<double>(bytes) / 1024.0;

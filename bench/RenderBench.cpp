@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Constants.h"
+#include "testcard/CardGeometry.h"
 #include "testcard/CardScene.h"
 #include "testcard/DrawTestCard.h"
 #include "testcard/OpaqueText.h"
@@ -55,7 +56,8 @@ BENCHMARK(BM_DrawCardWithCairo)->Unit(benchmark::kMicrosecond);
 void BM_MakeCardScene(benchmark::State& state) {
   FrameInputs inputs;
   for (auto _ : state) {
-    const CardScene scene = MakeCardScene(inputs.tickMs, inputs.frameNumber, kRate);
+    const CardScene scene =
+        MakeCardScene(CardGeometry::Default(), inputs.tickMs, inputs.frameNumber, kRate);
     benchmark::DoNotOptimize(scene);
     inputs.Next();
   }
@@ -68,7 +70,8 @@ void BM_RenderCardSceneWholeFrame(benchmark::State& state) {
   const GreyWindow window{grey.data(), kFrameWidthPx, {0, 0, kFrameWidthPx, kFrameHeightPx}};
   FrameInputs inputs;
   for (auto _ : state) {
-    RenderCardScene(MakeCardScene(inputs.tickMs, inputs.frameNumber, kRate), window);
+    RenderCardScene(
+        MakeCardScene(CardGeometry::Default(), inputs.tickMs, inputs.frameNumber, kRate), window);
     benchmark::DoNotOptimize(grey.data());
     inputs.Next();
   }
@@ -77,13 +80,14 @@ BENCHMARK(BM_RenderCardSceneWholeFrame)->Unit(benchmark::kMicrosecond);
 
 // The quadrants and the disc over the disc's box, 300 x 300 pixels.
 void BM_RenderBackgroundAndDiscBox(benchmark::State& state) {
-  const PixelBox box = DiscReach();
+  const PixelBox box = DiscReach(CardGeometry::Default().Places());
   const int width = box.right - box.left;
   std::vector<std::uint8_t> grey(static_cast<std::size_t>(width) * (box.bottom - box.top));
   const GreyWindow window{grey.data(), width, box};
   FrameInputs inputs;
   for (auto _ : state) {
-    RenderBackgroundAndDisc(DiscPointsAt(inputs.tickMs), window);
+    RenderBackgroundAndDisc(CardGeometry::Default(),
+                            DiscPointsAt(CardGeometry::Default().Places(), inputs.tickMs), window);
     benchmark::DoNotOptimize(grey.data());
     inputs.Next();
   }
@@ -101,7 +105,8 @@ void BM_RenderCardScene16x16(benchmark::State& state) {
   FrameInputs inputs;
   std::vector<CardScene> scenes;
   for (int i = 0; i < 64; ++i, inputs.Next()) {
-    scenes.push_back(MakeCardScene(inputs.tickMs, inputs.frameNumber, kRate));
+    scenes.push_back(
+        MakeCardScene(CardGeometry::Default(), inputs.tickMs, inputs.frameNumber, kRate));
   }
   std::size_t next = 0;
   for (auto _ : state) {
@@ -120,7 +125,8 @@ BENCHMARK(BM_RenderCardScene16x16)
 
 // The clock's field: its cell filled and its ten glyphs laid over it.
 void BM_RenderTextField(benchmark::State& state) {
-  const CardScene scene = MakeCardScene(4294967295u, -2147483647 - 1, kRate);
+  const CardScene scene =
+      MakeCardScene(CardGeometry::Default(), 4294967295u, -2147483647 - 1, kRate);
   const PixelBox box = scene.clock.reach;
   const int width = box.right - box.left;
   std::vector<std::uint8_t> grey(static_cast<std::size_t>(width) * (box.bottom - box.top));

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/Constants.h"
+#include "testcard/CardGeometry.h"
 #include "testcard/Color.h"
 #include "testcard/FormatRate.h"
 #include "testing/Pie.h"
@@ -50,7 +51,7 @@ void DrawDiscWithCairo(TBitmap& bitmap, const DiscPoints& disc) {
 
 void DrawCardWithCairo(TBitmap& bitmap, std::uint32_t tickMs, std::int32_t frameNumber,
                        std::int32_t rateBytesPerSec) {
-  DrawDiscWithCairo(bitmap, DiscPointsAt(tickMs));
+  DrawDiscWithCairo(bitmap, DiscPointsAt(CardGeometry::Default().Places(), tickMs));
   TCanvas& canvas = bitmap.Canvas();
   canvas.SetTextColor(kBlack);
   canvas.SetTextBackground(kWhite);

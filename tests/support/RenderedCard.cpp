@@ -1,5 +1,7 @@
 #include "tests/support/RenderedCard.h"
 
+#include "testcard/CardGeometry.h"
+
 namespace zv::test {
 
 CardPixels RenderCard(const CardScene& scene) {
@@ -10,7 +12,7 @@ CardPixels RenderCard(const CardScene& scene) {
 
 CardPixels RenderDisc(const DiscPoints& disc) {
   CardPixels frame;
-  RenderBackgroundAndDisc(disc, frame.Window());
+  RenderBackgroundAndDisc(CardGeometry::Default(), disc, frame.Window());
   return frame;
 }
 

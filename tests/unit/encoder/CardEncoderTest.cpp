@@ -14,8 +14,10 @@
 #include "core/Constants.h"
 #include "core/Error.h"
 #include "core/TMemoryStream.h"
+#include "encoder/CardCodec.h"
 #include "encoder/DiscMcus.h"
 #include "encoder/McuLayout.h"
+#include "testcard/CardGeometry.h"
 #include "testcard/DrawTestCard.h"
 #include "testcard/TBitmap.h"
 #include "testing/TJPEGImage.h"
@@ -263,26 +265,49 @@ TEST(CardEncoderTest, SavingAFrameThatWasNeverCodedIsTheEmptyImageError) {
 }
 
 // The fields hold the widest texts, and the disc's MCUs are the ones it can reach outside them.
-TEST(McuLayoutTest, FieldsHoldTheirWidestTextsAndDoNotOverlap) {
-  const CardScene widest = MakeCardScene(4294967295U, kMinInt, kMinInt);
-  const CardScene longest = MakeCardScene(4294967295U, kMaxInt, 1048063);
-  for (const CardScene& scene : {widest, longest}) {
-    EXPECT_FALSE(kFrameNumberField.Box().Intersects(kRateField.Box()));
-    EXPECT_FALSE(kClockField.Box().Intersects(kRateField.Box()));
-    auto holds = [](const McuRect& field, const PixelBox& reach) {
-      const PixelBox box = field.Box();
-      return reach.left >= box.left && reach.top >= box.top && reach.right <= box.right &&
-             reach.bottom <= box.bottom;
-    };
-    EXPECT_TRUE(holds(kFrameNumberField, scene.frameNumber.reach));
-    EXPECT_TRUE(holds(kClockField, scene.clock.reach));
-    EXPECT_TRUE(holds(kRateField, scene.rate.reach));
+// At 640 x 400 the fields are the ones the card has always had.
+TEST(McuLayoutTest, FieldsAtTheCardsOwnSizeAreTheCardsFields) {
+  const McuLayout& layout = CardCodec::Default().Layout();
+  EXPECT_EQ(layout.FrameNumberField(), (McuRect{0, 21, 16, 4}));
+  EXPECT_EQ(layout.ClockField(), (McuRect{25, 0, 15, 4}));
+  EXPECT_EQ(layout.RateField(), (McuRect{16, 21, 24, 4}));
+}
+
+class McuLayoutSizes : public testing::TestWithParam<FrameSize> {};
+
+TEST_P(McuLayoutSizes, FieldsHoldTheirWidestTextsAndDoNotOverlap) {
+  const CardGeometry& geometry = CardGeometry::For(GetParam());
+  const McuLayout layout(geometry);
+  const PixelBox frame = geometry.FrameBox();
+  const auto holds = [&](const McuRect& field, const PixelBox& reach) {
+    const PixelBox box = field.Box();
+    const PixelBox inFrame = reach.Intersection(frame);
+    return inFrame.left >= box.left && inFrame.top >= box.top && inFrame.right <= box.right &&
+           inFrame.bottom <= box.bottom;
+  };
+  EXPECT_FALSE(layout.FrameNumberField().Box().Intersects(layout.RateField().Box()));
+  EXPECT_FALSE(layout.ClockField().Box().Intersects(layout.RateField().Box()));
+  EXPECT_FALSE(layout.ClockField().Box().Intersects(layout.FrameNumberField().Box()));
+  // The widest numbers, and the widest rate a connection can reach (in kilobytes a second).
+  for (const CardScene& scene : {MakeCardScene(geometry, 4294967295U, kMinInt, 1048063),
+                                 MakeCardScene(geometry, 4294967295U, kMaxInt, 1023)}) {
+    EXPECT_TRUE(holds(layout.FrameNumberField(), scene.frameNumber.reach));
+    EXPECT_TRUE(holds(layout.ClockField(), scene.clock.reach));
+    EXPECT_TRUE(holds(layout.RateField(), scene.rate.reach));
   }
   int disc = 0;
-  for (const McuOwner owner : McuOwners()) disc += owner == McuOwner::Disc ? 1 : 0;
-  EXPECT_EQ(disc, DiscMcuCount());
-  EXPECT_GT(disc, 250);
+  for (const McuOwner owner : layout.Owners()) disc += owner == McuOwner::Disc ? 1 : 0;
+  EXPECT_EQ(disc, layout.DiscMcuCount());
+  EXPECT_GT(disc, 0);
+  EXPECT_EQ(layout.Count(), ((frame.right + 15) / 16) * ((frame.bottom + 15) / 16));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, McuLayoutSizes,
+                         testing::Values(FrameSize{640, 400}, FrameSize{1280, 720},
+                                         FrameSize{1920, 1080}, FrameSize{641, 401},
+                                         FrameSize{100, 75}, FrameSize{64, 40}, FrameSize{400, 640},
+                                         FrameSize{7680, 4320}, FrameSize{1600, 400},
+                                         FrameSize{100, 400}));
 
 }  // namespace
 }  // namespace zv

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Constants.h"
+#include "testcard/CardGeometry.h"
 #include "tests/support/RenderedCard.h"
 
 namespace zv {
@@ -90,7 +91,9 @@ TEST(CardSceneTest, WindowsEqualTheWholeCardOverATurn) {
   const std::uint32_t everyTickUntil = kLongSweeps ? 200 : 2;
   for (std::uint32_t tick = 0; tick < kTurnMs; tick += tick < everyTickUntil ? 1 : step) {
     SCOPED_TRACE(testing::Message() << "tick " << tick);
-    ExpectWindowsMatch(MakeCardScene(tick, static_cast<std::int32_t>(tick), 123456), windows);
+    ExpectWindowsMatch(
+        MakeCardScene(CardGeometry::Default(), tick, static_cast<std::int32_t>(tick), 123456),
+        windows);
     if (HasFatalFailure()) return;
   }
 }
@@ -128,7 +131,8 @@ TEST(CardSceneTest, WindowsEqualTheWholeCardWithExtremeTexts) {
   for (const Inputs& in : ExtremeInputs()) {
     SCOPED_TRACE(testing::Message()
                  << in.clock << " ms, frame " << in.frameNumber << ", rate " << in.rate);
-    ExpectWindowsMatch(MakeCardScene(in.clock, in.frameNumber, in.rate), windows);
+    ExpectWindowsMatch(MakeCardScene(CardGeometry::Default(), in.clock, in.frameNumber, in.rate),
+                       windows);
     if (HasFatalFailure()) return;
   }
 }
@@ -136,7 +140,8 @@ TEST(CardSceneTest, WindowsEqualTheWholeCardWithExtremeTexts) {
 // Each text changes pixels only within its reach: its cell and its glyphs' ink.
 TEST(CardSceneTest, TextsChangeOnlyPixelsInsideTheirReach) {
   for (const Inputs& in : ExtremeInputs()) {
-    const CardScene scene = MakeCardScene(in.clock, in.frameNumber, in.rate);
+    const CardScene scene =
+        MakeCardScene(CardGeometry::Default(), in.clock, in.frameNumber, in.rate);
     const CardPixels card = test::RenderCard(scene);
     const CardPixels ground = test::RenderDisc(scene.disc);
     int changed = 0;
@@ -159,7 +164,8 @@ TEST(CardSceneTest, TextsChangeOnlyPixelsInsideTheirReach) {
 // The scene holds the texts as the card lays them out: the frame number from x = 10, the clock
 // ending at x = 630, the rate at the frame's right edge, with the decimal and rate texts.
 TEST(CardSceneTest, PlacesTheTextsWhereTheCardHasThem) {
-  const CardScene scene = MakeCardScene(4294967295u, -2147483647 - 1, -2147483647 - 1);
+  const CardScene scene =
+      MakeCardScene(CardGeometry::Default(), 4294967295u, -2147483647 - 1, -2147483647 - 1);
   const auto text = [](const PlacedText& placed) {
     return std::string(placed.chars.data(), static_cast<std::size_t>(placed.length));
   };
@@ -192,7 +198,8 @@ TEST(CardSceneTest, ThreadsRenderAlikeFromTheFirstUseOfTheGlyphs) {
       threads.emplace_back([t, &frames = rendered[t]] {
         for (int i = 0; i < kFramesEach; ++i) {
           const auto tick = static_cast<std::uint32_t>(1000 * t + 17 * i);
-          frames.push_back(test::RenderCard(MakeCardScene(tick, t * 10 + i, 1 << (8 * t))));
+          frames.push_back(test::RenderCard(
+              MakeCardScene(CardGeometry::Default(), tick, t * 10 + i, 1 << (8 * t))));
         }
       });
     }
@@ -201,7 +208,8 @@ TEST(CardSceneTest, ThreadsRenderAlikeFromTheFirstUseOfTheGlyphs) {
   for (int t = 0; t < kThreads; ++t) {
     for (int i = 0; i < kFramesEach; ++i) {
       const auto tick = static_cast<std::uint32_t>(1000 * t + 17 * i);
-      const CardPixels alone = test::RenderCard(MakeCardScene(tick, t * 10 + i, 1 << (8 * t)));
+      const CardPixels alone =
+          test::RenderCard(MakeCardScene(CardGeometry::Default(), tick, t * 10 + i, 1 << (8 * t)));
       EXPECT_TRUE(alone.Pixels() == rendered[t][i].Pixels()) << "thread " << t << ", frame " << i;
     }
   }

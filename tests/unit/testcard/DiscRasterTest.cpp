@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Constants.h"
+#include "testcard/CardGeometry.h"
 #include "testcard/CardScene.h"
 #include "testcard/Quadrants.h"
 #include "testcard/TBitmap.h"
@@ -37,7 +38,7 @@ std::vector<std::uint32_t> TicksOverATurn(std::uint32_t step) {
 std::vector<std::uint32_t> TicksWithWholeRays() {
   std::vector<std::uint32_t> ticks;
   for (std::uint32_t tick = 0; tick < kTurnMs; ++tick) {
-    const DiscPoints points = DiscPointsAt(tick);
+    const DiscPoints points = DiscPointsAt(CardGeometry::Default().Places(), tick);
     for (int k = 0; k < 4; ++k) {
       const int dx = points.xy[2 * k] - kDiscCentreXPx;
       const int dy = points.xy[2 * k + 1] - kDiscCentreYPx;
@@ -61,7 +62,7 @@ class DiscPointsTest : public testing::TestWithParam<PointsCase> {};
 // The rim points are 150 * cos and sin of the tick in radians, rounded half to even; the values
 // below were worked out apart from the program, with 40-digit arithmetic.
 TEST_P(DiscPointsTest, AreTheRoundedRimPointsOfTheClockAngle) {
-  EXPECT_EQ(DiscPointsAt(GetParam().tickMs), GetParam().expected);
+  EXPECT_EQ(DiscPointsAt(CardGeometry::Default().Places(), GetParam().tickMs), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 // least a quarter at all but a few angles.
 TEST(DiscTest, TurnsCounterClockwiseOnTheScreenWithTheBlackQuartersFromTheClockAngle) {
   for (const std::uint32_t tick : TicksOverATurn(kLongSweeps ? 61 : 457)) {
-    const CardPixels frame = test::RenderDisc(DiscPointsAt(tick));
+    const CardPixels frame = test::RenderDisc(DiscPointsAt(CardGeometry::Default().Places(), tick));
     const double theta = tick / 1000.0;
     for (int quarter = 0; quarter < 4; ++quarter) {
       const double angle = theta + (quarter + 0.5) * std::numbers::pi / 2;
@@ -103,7 +104,7 @@ TEST(DiscTest, TurnsCounterClockwiseOnTheScreenWithTheBlackQuartersFromTheClockA
 }
 
 TEST(DiscTest, AtTickZeroTheBlackQuartersAreUpperRightAndLowerLeft) {
-  const CardPixels frame = test::RenderDisc(DiscPointsAt(0));
+  const CardPixels frame = test::RenderDisc(DiscPointsAt(CardGeometry::Default().Places(), 0));
   // Around the centre, 50 pixels out along each diagonal, and next to each ray.
   EXPECT_EQ(frame.At(370, 150), 0);  // upper right
   EXPECT_EQ(frame.At(270, 250), 0);  // lower left
@@ -126,13 +127,14 @@ TEST(DiscRasterTest, RowsGiveEveryPixelThePerPixelRulesGrey) {
   ticks.push_back(4294967295u);
 
   for (const std::uint32_t tick : ticks) {
-    const DiscPoints points = DiscPointsAt(tick);
-    const DiscRaster raster(points);
+    const DiscPoints points = DiscPointsAt(CardGeometry::Default().Places(), tick);
+    const DiscRaster raster(CardGeometry::Default().Disc(), points);
     const CardPixels frame = test::RenderDisc(points);
     int wrong = 0;
     for (int y = 0; y < kFrameHeightPx; ++y) {
       for (int x = 0; x < kFrameWidthPx; ++x) {
-        const std::uint8_t expected = raster.ShadeAt(x, y, QuadrantShadeAt(x, y));
+        const std::uint8_t expected =
+            raster.ShadeAt(x, y, QuadrantShadeAt(CardGeometry::Default().Places(), x, y));
         if (frame.At(x, y) != expected && ++wrong <= 5) {
           ADD_FAILURE() << "tick " << tick << " at (" << x << ", " << y
                         << "): " << int{frame.At(x, y)} << ", not " << int{expected};
@@ -146,13 +148,13 @@ TEST(DiscRasterTest, RowsGiveEveryPixelThePerPixelRulesGrey) {
 // Over a turn, the pixels the disc changes fill its reach exactly: none lies outside it, and
 // some lie on each of its four edges, so windows that skip the disc skip no more than they may.
 TEST(DiscRasterTest, ChangesPixelsOnlyInsideItsReachAndUpToItsEdges) {
-  const PixelBox reach = DiscReach();
+  const PixelBox reach = DiscReach(CardGeometry::Default().Places());
   PixelBox changed{kFrameWidthPx, kFrameHeightPx, 0, 0};
   for (const std::uint32_t tick : TicksOverATurn(kLongSweeps ? 7 : 97)) {
-    const CardPixels frame = test::RenderDisc(DiscPointsAt(tick));
+    const CardPixels frame = test::RenderDisc(DiscPointsAt(CardGeometry::Default().Places(), tick));
     for (int y = 0; y < kFrameHeightPx; ++y) {
       for (int x = 0; x < kFrameWidthPx; ++x) {
-        if (frame.At(x, y) == QuadrantShadeAt(x, y)) continue;
+        if (frame.At(x, y) == QuadrantShadeAt(CardGeometry::Default().Places(), x, y)) continue;
         ASSERT_TRUE(reach.Intersects({x, y, x + 1, y + 1}))
             << "tick " << tick << " changed (" << x << ", " << y << ")";
         changed = {std::min(changed.left, x), std::min(changed.top, y),
@@ -161,9 +163,11 @@ TEST(DiscRasterTest, ChangesPixelsOnlyInsideItsReachAndUpToItsEdges) {
     }
   }
   EXPECT_EQ(changed, reach);
-  EXPECT_TRUE(DiscCanTouch({reach.right - 1, reach.bottom - 1, reach.right, reach.bottom}));
-  EXPECT_FALSE(DiscCanTouch({reach.right, 0, kFrameWidthPx, kFrameHeightPx}));
-  EXPECT_FALSE(DiscCanTouch({0, 0, kFrameWidthPx, reach.top}));
+  EXPECT_TRUE(DiscCanTouch(CardGeometry::Default().Places(),
+                           {reach.right - 1, reach.bottom - 1, reach.right, reach.bottom}));
+  EXPECT_FALSE(DiscCanTouch(CardGeometry::Default().Places(),
+                            {reach.right, 0, kFrameWidthPx, kFrameHeightPx}));
+  EXPECT_FALSE(DiscCanTouch(CardGeometry::Default().Places(), {0, 0, kFrameWidthPx, reach.top}));
 }
 
 // How far the centre of pixel (x, y) lies from the rim and from the nearest radius of `points`.
@@ -204,7 +208,7 @@ TEST(DiscRasterTest, DiffersFromCairosPiesOnlyInSinglePixelsOnTheOutlines) {
   std::vector<std::uint32_t> ticks = TicksOverATurn(kLongSweeps ? 37 : 739);
   ticks.push_back(640);  // rays of whole length, 3-4-5 triangles
   for (const std::uint32_t tick : ticks) {
-    const DiscPoints points = DiscPointsAt(tick);
+    const DiscPoints points = DiscPointsAt(CardGeometry::Default().Places(), tick);
     test::DrawDiscWithCairo(bitmap, points);
     const CardPixels frame = test::RenderDisc(points);
     int differences = 0;

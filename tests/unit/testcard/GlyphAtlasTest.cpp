@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Constants.h"
+#include "testcard/CardGeometry.h"
 #include "testcard/Color.h"
 #include "testcard/OpaqueText.h"
 #include "testcard/TBitmap.h"
@@ -30,13 +31,13 @@ constexpr std::string_view kAllCharacters = "0123456789- octes/KbMG";
 TEST(GlyphAtlasTest, MetricsAndAdvancesAreTheCanvasOnes) {
   const auto bitmap = CardBitmap();
   TCanvas& canvas = bitmap->Canvas();
-  const GlyphAtlas& atlas = GlyphAtlas::Instance();
+  const GlyphAtlas& atlas = CardGeometry::Default().Atlas();
   EXPECT_EQ(atlas.AscentPx(), canvas.AscentPx());
   EXPECT_EQ(atlas.CellHeightPx(), canvas.CellHeightPx());
   // Liberation Sans at a 40-pixel em, hinted.
   EXPECT_EQ(atlas.AscentPx(), 37);
   EXPECT_EQ(atlas.CellHeightPx(), 37 + 9);
-  EXPECT_EQ(TextWidthPx("0123456789"), 10 * 22);
+  EXPECT_EQ(TextWidthPx(CardGeometry::Default().Atlas(), "0123456789"), 10 * 22);
 
   for (const char c : kAllCharacters) {
     const std::string_view one(&c, 1);
@@ -46,7 +47,7 @@ TEST(GlyphAtlasTest, MetricsAndAdvancesAreTheCanvasOnes) {
   // Whole texts too: Cairo's toy text places glyphs by their advances alone, without kerning.
   for (const std::string_view text :
        {"-2147483648", "4294967295", "1023 octets/s", "1 Kb/s", "1023 Mb/s", "2 Gb/s"}) {
-    EXPECT_EQ(TextWidthPx(text), canvas.TextWidth(text)) << text;
+    EXPECT_EQ(TextWidthPx(CardGeometry::Default().Atlas(), text), canvas.TextWidth(text)) << text;
   }
   // A character the card never shows has neither ink nor advance.
   EXPECT_EQ(atlas.At('x').advancePx, 0);
@@ -87,9 +88,11 @@ TEST_P(AtlasTextTest, MatchesCairoShowTextWithinOneStep) {
   std::vector<std::uint8_t> grey(static_cast<std::size_t>(kFrameWidthPx) * kFrameHeightPx,
                                  c.ground);
   const GreyWindow window{grey.data(), kFrameWidthPx, {0, 0, kFrameWidthPx, kFrameHeightPx}};
-  RenderText(PlaceText(c.text, kX, kY, c.ink.g, c.background.g), window);
+  RenderText(PlaceText(CardGeometry::Default().Atlas(), c.text, kX, kY, c.ink.g, c.background.g),
+             window);
 
-  const PixelBox cell{kX, kY, kX + TextWidthPx(c.text), kY + GlyphAtlas::Instance().CellHeightPx()};
+  const PixelBox cell{kX, kY, kX + TextWidthPx(CardGeometry::Default().Atlas(), c.text),
+                      kY + CardGeometry::Default().Atlas().CellHeightPx()};
   int largest = 0;
   int largestInCell = 0;
   int differing = 0;

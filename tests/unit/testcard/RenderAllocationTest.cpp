@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Constants.h"
+#include "testcard/CardGeometry.h"
 #include "testcard/CardScene.h"
 #include "testcard/DrawTestCard.h"
 #include "testcard/TBitmap.h"
@@ -40,13 +41,13 @@ TEST(RenderAllocationTest, ScenesWindowsAndWholeFramesAllocateNothing) {
   const GreyWindow whole{frame.data(), kFrameWidthPx, {0, 0, kFrameWidthPx, kFrameHeightPx}};
   std::array<std::uint8_t, 16 * 16> block{};
   // The first scene makes the glyph atlas, which allocates once.
-  RenderCardScene(MakeCardScene(0, 1, 0), whole);
+  RenderCardScene(MakeCardScene(CardGeometry::Default(), 0, 1, 0), whole);
 
   const long before = allocations.load();
   // The longest texts too: the rate below 0 is the longest of all.
   for (std::uint32_t tick = 0; tick < 2000; tick += 97) {
     const auto number = static_cast<std::int32_t>(tick) - 1000;
-    const CardScene scene = MakeCardScene(tick, number, number * 1000);
+    const CardScene scene = MakeCardScene(CardGeometry::Default(), tick, number, number * 1000);
     RenderCardScene(scene, whole);
     for (int top = 0; top < kFrameHeightPx; top += 16) {
       for (int left = 0; left < kFrameWidthPx; left += 16) {
