@@ -7,7 +7,7 @@
 namespace zv {
 
 // The compressor is made once and reused for every frame this image saves.
-TJPEGImage::TJPEGImage() : compressor_(std::make_unique<JpegCompressor>()) {}
+TJPEGImage::TJPEGImage(int quality) : compressor_(std::make_unique<JpegCompressor>(quality)) {}
 
 TJPEGImage::~TJPEGImage() = default;
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Constants.h"
 #include "core/TMemoryStream.h"
 #include "testcard/TBitmap.h"
 
@@ -16,7 +17,8 @@ class JpegCompressor;
 
 class TJPEGImage {
  public:
-  TJPEGImage();
+  // Compresses at libjpeg's `quality`, with baseline tables.
+  explicit TJPEGImage(int quality = kJpegQuality);
   ~TJPEGImage();
   TJPEGImage(const TJPEGImage&) = delete;
   TJPEGImage& operator=(const TJPEGImage&) = delete;
