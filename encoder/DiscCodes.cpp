@@ -17,13 +17,17 @@ DiscCodes::DiscCodes(const McuLayout& layout, const JpegTables& tables, std::siz
     : layout_(layout), tables_(tables), budgetBytes_(budgetBytes) {}
 
 std::shared_ptr<const DiscMcus> DiscCodes::Find(const DiscPoints& disc) {
+  // The entry made last is the base of a new one: the connections draw near the current tick,
+  // so it is the position closest to the one wanted, and only what differs is coded again.
+  std::shared_ptr<const DiscMcus> base;
   {
     const std::lock_guard<std::mutex> guard(lock_);
     const auto found = entries_.find(disc);
     if (found != entries_.end()) return found->second;
+    if (!order_.empty()) base = entries_.at(order_.back());
   }
   // Coded outside the lock: it takes a millisecond or more, and other positions must not wait.
-  auto made = std::make_shared<const DiscMcus>(layout_, tables_, disc);
+  auto made = std::make_shared<const DiscMcus>(layout_, tables_, disc, base.get());
   const std::lock_guard<std::mutex> guard(lock_);
   const auto [at, inserted] = entries_.emplace(disc, made);
   if (!inserted) return at->second;

@@ -1,5 +1,6 @@
 #include "encoder/DiscMcus.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "encoder/McuLayout.h"
@@ -7,31 +8,94 @@
 
 namespace zv {
 
-DiscMcus::DiscMcus(const McuLayout& layout, const JpegTables& tables, const DiscPoints& disc)
-    : disc_(disc) {
-  // Each run is coded MCU by MCU into a scratch store, then joined into the entry's own.
+namespace {
+
+// Whether a pixel of `box` can be shaded differently with the disc at `after` than at `before`.
+// A pixel's shade depends on which side of each of the four rays' lines its centre lies and on
+// whether it lies within half a pixel of a ray; the circle itself does not move. Both are
+// unchanged for a pixel on the same strict side of a ray's line before and after, so the box
+// can change only where, for some ray, the sign of the cross product with the old ray and with
+// the new one can differ. The cross products are linear, so their extremes over the box are at
+// its corners; the box is widened by a pixel to take in the rays' outlines and the pixel centres
+// on its edge. The test may say "can change" for a box that does not, never the other way.
+bool MayDiffer(const DiscOutline& outline, const DiscPoints& before, const DiscPoints& after,
+               const PixelBox& box) {
+  if (before == after) return false;
+  const long long left = box.left - 1 - outline.CentreX();
+  const long long right = box.right + 1 - outline.CentreX();
+  const long long top = box.top - 1 - outline.CentreY();
+  const long long bottom = box.bottom + 1 - outline.CentreY();
+  const long long xs[4] = {left, right, left, right};
+  const long long ys[4] = {top, top, bottom, bottom};
+  for (int k = 0; k < 4; ++k) {
+    const long long ox = before.xy[2 * k] - outline.CentreX();
+    const long long oy = before.xy[2 * k + 1] - outline.CentreY();
+    const long long nx = after.xy[2 * k] - outline.CentreX();
+    const long long ny = after.xy[2 * k + 1] - outline.CentreY();
+    if (ox == nx && oy == ny) continue;
+    long long oldMin = 0;
+    long long oldMax = 0;
+    long long newMin = 0;
+    long long newMax = 0;
+    for (int c = 0; c < 4; ++c) {
+      const long long oldCross = ox * ys[c] - oy * xs[c];
+      const long long newCross = nx * ys[c] - ny * xs[c];
+      oldMin = c == 0 ? oldCross : std::min(oldMin, oldCross);
+      oldMax = c == 0 ? oldCross : std::max(oldMax, oldCross);
+      newMin = c == 0 ? newCross : std::min(newMin, newCross);
+      newMax = c == 0 ? newCross : std::max(newMax, newCross);
+    }
+    if ((oldMin <= 0 && newMax >= 0) || (oldMax >= 0 && newMin <= 0)) return true;
+  }
+  return false;
+}
+
+// Appends a copy of `code`'s bits, kept in `from`, to `to`, and returns the copy's code.
+McuCode CopyCode(const McuCode& code, const std::uint64_t* from, BitStore& to) {
+  std::vector<std::uint64_t>& words = to.Storage();
+  McuCode copy = code;
+  copy.firstWord = static_cast<std::uint32_t>(words.size());
+  const std::uint32_t count = (code.bitCount + 63) / 64;
+  words.insert(words.end(), from + code.firstWord, from + code.firstWord + count);
+  return copy;
+}
+
+}  // namespace
+
+DiscMcus::DiscMcus(const McuLayout& layout, const JpegTables& tables, const DiscPoints& disc,
+                   const DiscMcus* base)
+    : disc_(disc), mcus_(static_cast<std::size_t>(layout.DiscMcuCount())) {
+  // Each MCU is coded (or copied) into the entry's store of MCUs, then each run's MCUs are
+  // joined into the store the frames are written from.
   runs_.reserve(static_cast<std::size_t>(layout.DiscRunCount()));
   const CardGeometry& geometry = layout.Geometry();
   const auto render = [&](const GreyWindow& window) {
     RenderBackgroundAndDisc(geometry, disc, window);
   };
-  BitStore scratch;
-  std::vector<McuCode> codes;
+  const std::vector<std::int32_t>& ordinals = layout.Ordinals();
   for (const McuPiece& piece : layout.Pieces()) {
     if (piece.owner != McuOwner::Disc) continue;
-    scratch.Clear();
-    codes.clear();
-    for (int i = piece.firstMcu; i < piece.firstMcu + piece.count; ++i) {
-      codes.push_back(DrawAndCodeMcu(layout, tables, i, render, scratch));
+    const auto first = static_cast<std::size_t>(ordinals[static_cast<std::size_t>(piece.firstMcu)]);
+    for (int i = 0; i < piece.count; ++i) {
+      const int index = piece.firstMcu + i;
+      McuCode& code = mcus_[first + static_cast<std::size_t>(i)];
+      if (base != nullptr && !MayDiffer(geometry.Disc(), base->disc_, disc, layout.Box(index))) {
+        code = CopyCode(base->mcus_[first + static_cast<std::size_t>(i)], base->mcuStore_.Words(),
+                        mcuStore_);
+      } else {
+        code = DrawAndCodeMcu(layout, tables, index, render, mcuStore_);
+        ++codedMcus_;
+      }
     }
-    runs_.push_back(JoinMcus(tables, codes.data(), scratch.Words(), piece.count, store_));
+    runs_.push_back(JoinMcus(tables, &mcus_[first], mcuStore_.Words(), piece.count, store_));
   }
   store_.Storage().shrink_to_fit();
+  mcuStore_.Storage().shrink_to_fit();
 }
 
 std::size_t DiscMcus::Bytes() const {
-  return sizeof(*this) + runs_.capacity() * sizeof(McuCode) +
-         store_.WordCount() * sizeof(std::uint64_t);
+  return sizeof(*this) + (runs_.capacity() + mcus_.capacity()) * sizeof(McuCode) +
+         (store_.WordCount() + mcuStore_.WordCount()) * sizeof(std::uint64_t);
 }
 
 }  // namespace zv

@@ -18,8 +18,12 @@ class McuLayout;
 
 class DiscMcus {
  public:
-  // Codes the disc's MCUs of `layout` for `disc`.
-  DiscMcus(const McuLayout& layout, const JpegTables& tables, const DiscPoints& disc);
+  // Codes the disc's MCUs of `layout` for `disc`. With a `base`, an entry of the same layout
+  // for another position, only the MCUs whose pixels the move from that position can change
+  // are drawn and coded; the others' codes are copied from it. A turn of a few milliseconds
+  // changes the MCUs along the four rays only, a small share of the disc's.
+  DiscMcus(const McuLayout& layout, const JpegTables& tables, const DiscPoints& disc,
+           const DiscMcus* base = nullptr);
 
   [[nodiscard]] const DiscPoints& Disc() const { return disc_; }
   // The joined code of the disc's `ordinal`th run of MCUs (see McuLayout::Pieces).
@@ -29,11 +33,18 @@ class DiscMcus {
   [[nodiscard]] const std::uint64_t* Words() const { return store_.Words(); }
   // The memory the entry holds.
   [[nodiscard]] std::size_t Bytes() const;
+  // How many of the disc's MCUs were drawn and coded for this entry, rather than copied.
+  [[nodiscard]] int CodedMcus() const { return codedMcus_; }
 
  private:
   DiscPoints disc_;
+  // The joined code of each run, in one store, for writing frames.
   std::vector<McuCode> runs_;
   BitStore store_;
+  // Each MCU's own code, by its ordinal among the disc's, for the next entry to copy from.
+  std::vector<McuCode> mcus_;
+  BitStore mcuStore_;
+  int codedMcus_ = 0;
 };
 
 }  // namespace zv
