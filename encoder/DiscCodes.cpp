@@ -19,18 +19,20 @@ DiscCodes::DiscCodes(const McuLayout& layout, const JpegTables& tables, std::siz
 std::shared_ptr<const DiscMcus> DiscCodes::Find(const DiscPoints& disc) {
   // The entry made last is the base of a new one: the connections draw near the current tick,
   // so it is the position closest to the one wanted, and only what differs is coded again.
-  std::shared_ptr<const DiscMcus> base;
+  std::shared_ptr<const DiscMcus::McuCodes> base;
   {
     const std::lock_guard<std::mutex> guard(lock_);
     const auto found = entries_.find(disc);
     if (found != entries_.end()) return found->second;
-    if (!order_.empty()) base = entries_.at(order_.back());
+    base = newestCodes_;
   }
-  // Coded outside the lock: it takes a millisecond or more, and other positions must not wait.
-  auto made = std::make_shared<const DiscMcus>(layout_, tables_, disc, base.get());
+  // Coded outside the lock: it takes up to milliseconds, and other positions must not wait.
+  auto codes = std::make_shared<DiscMcus::McuCodes>();
+  auto made = std::make_shared<const DiscMcus>(layout_, tables_, disc, base.get(), *codes);
   const std::lock_guard<std::mutex> guard(lock_);
   const auto [at, inserted] = entries_.emplace(disc, made);
   if (!inserted) return at->second;
+  newestCodes_ = std::move(codes);
   order_.push_back(disc);
   bytes_ += made->Bytes();
   while (bytes_ > budgetBytes_ && order_.size() > 1) {
@@ -49,7 +51,12 @@ std::size_t DiscCodes::Count() const {
 
 std::size_t DiscCodes::Bytes() const {
   const std::lock_guard<std::mutex> guard(lock_);
-  return bytes_;
+  std::size_t newest = 0;
+  if (newestCodes_ != nullptr) {
+    newest = newestCodes_->codes.capacity() * sizeof(McuCode) +
+             newestCodes_->store.WordCount() * sizeof(std::uint64_t);
+  }
+  return bytes_ + newest;
 }
 
 }  // namespace zv

@@ -44,6 +44,8 @@ class DiscCodes {
   // The positions kept, oldest first, and their memory.
   std::deque<DiscPoints> order_;
   std::size_t bytes_ = 0;
+  // Each MCU's own code at the position made last, which the next one is made from.
+  std::shared_ptr<const DiscMcus::McuCodes> newestCodes_;
 };
 
 }  // namespace zv

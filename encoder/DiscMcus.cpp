@@ -62,9 +62,19 @@ McuCode CopyCode(const McuCode& code, const std::uint64_t* from, BitStore& to) {
 
 }  // namespace
 
+DiscMcus::DiscMcus(const McuLayout& layout, const JpegTables& tables, const DiscPoints& disc)
+    : DiscMcus(layout, tables, disc, nullptr, McuCodes{}) {}
+
 DiscMcus::DiscMcus(const McuLayout& layout, const JpegTables& tables, const DiscPoints& disc,
-                   const DiscMcus* base)
-    : disc_(disc), mcus_(static_cast<std::size_t>(layout.DiscMcuCount())) {
+                   const McuCodes* base, McuCodes&& own)
+    : DiscMcus(layout, tables, disc, base, own) {}
+
+DiscMcus::DiscMcus(const McuLayout& layout, const JpegTables& tables, const DiscPoints& disc,
+                   const McuCodes* base, McuCodes& own)
+    : disc_(disc) {
+  own.disc = disc;
+  own.codes.assign(static_cast<std::size_t>(layout.DiscMcuCount()), McuCode{});
+  own.store.Clear();
   // Each MCU is coded (or copied) into the entry's store of MCUs, then each run's MCUs are
   // joined into the store the frames are written from.
   runs_.reserve(static_cast<std::size_t>(layout.DiscRunCount()));
@@ -78,24 +88,23 @@ DiscMcus::DiscMcus(const McuLayout& layout, const JpegTables& tables, const Disc
     const auto first = static_cast<std::size_t>(ordinals[static_cast<std::size_t>(piece.firstMcu)]);
     for (int i = 0; i < piece.count; ++i) {
       const int index = piece.firstMcu + i;
-      McuCode& code = mcus_[first + static_cast<std::size_t>(i)];
-      if (base != nullptr && !MayDiffer(geometry.Disc(), base->disc_, disc, layout.Box(index))) {
-        code = CopyCode(base->mcus_[first + static_cast<std::size_t>(i)], base->mcuStore_.Words(),
-                        mcuStore_);
+      McuCode& code = own.codes[first + static_cast<std::size_t>(i)];
+      if (base != nullptr && !MayDiffer(geometry.Disc(), base->disc, disc, layout.Box(index))) {
+        code = CopyCode(base->codes[first + static_cast<std::size_t>(i)], base->store.Words(),
+                        own.store);
       } else {
-        code = DrawAndCodeMcu(layout, tables, index, render, mcuStore_);
+        code = DrawAndCodeMcu(layout, tables, index, render, own.store);
         ++codedMcus_;
       }
     }
-    runs_.push_back(JoinMcus(tables, &mcus_[first], mcuStore_.Words(), piece.count, store_));
+    runs_.push_back(JoinMcus(tables, &own.codes[first], own.store.Words(), piece.count, store_));
   }
   store_.Storage().shrink_to_fit();
-  mcuStore_.Storage().shrink_to_fit();
 }
 
 std::size_t DiscMcus::Bytes() const {
-  return sizeof(*this) + (runs_.capacity() + mcus_.capacity()) * sizeof(McuCode) +
-         (store_.WordCount() + mcuStore_.WordCount()) * sizeof(std::uint64_t);
+  return sizeof(*this) + runs_.capacity() * sizeof(McuCode) +
+         store_.WordCount() * sizeof(std::uint64_t);
 }
 
 }  // namespace zv

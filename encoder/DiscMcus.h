@@ -18,12 +18,24 @@ class McuLayout;
 
 class DiscMcus {
  public:
-  // Codes the disc's MCUs of `layout` for `disc`. With a `base`, an entry of the same layout
-  // for another position, only the MCUs whose pixels the move from that position can change
-  // are drawn and coded; the others' codes are copied from it. A turn of a few milliseconds
-  // changes the MCUs along the four rays only, a small share of the disc's.
+  // The code of each of the disc's MCUs on its own, by its ordinal among them, for one position:
+  // what the next position's entry is made from. Only the last one made is kept (DiscCodes).
+  struct McuCodes {
+    DiscPoints disc;
+    std::vector<McuCode> codes;
+    BitStore store;
+  };
+
+  // Codes the disc's MCUs of `layout` for `disc`, and leaves each MCU's own code in `own`. With
+  // a `base`, the codes of another position of the same layout, only the MCUs whose pixels the
+  // move from that position can change are drawn and coded; the others' codes are copied from
+  // it. A turn of a few milliseconds changes the MCUs along the four rays only, a small share.
   DiscMcus(const McuLayout& layout, const JpegTables& tables, const DiscPoints& disc,
-           const DiscMcus* base = nullptr);
+           const McuCodes* base, McuCodes& own);
+  DiscMcus(const McuLayout& layout, const JpegTables& tables, const DiscPoints& disc,
+           const McuCodes* base, McuCodes&& own);
+  // The same, coding every MCU and keeping no MCU's own code.
+  DiscMcus(const McuLayout& layout, const JpegTables& tables, const DiscPoints& disc);
 
   [[nodiscard]] const DiscPoints& Disc() const { return disc_; }
   // The joined code of the disc's `ordinal`th run of MCUs (see McuLayout::Pieces).
@@ -41,9 +53,6 @@ class DiscMcus {
   // The joined code of each run, in one store, for writing frames.
   std::vector<McuCode> runs_;
   BitStore store_;
-  // Each MCU's own code, by its ordinal among the disc's, for the next entry to copy from.
-  std::vector<McuCode> mcus_;
-  BitStore mcuStore_;
   int codedMcus_ = 0;
 };
 
