@@ -41,13 +41,9 @@ inline constexpr int kFrameMaxAspectRatio = 4;
 inline constexpr int kJpegQualityMin = 1;
 inline constexpr int kJpegQualityMax = 100;
 
-// The frame is coded in MCUs of 16 x 16 pixels (luminance sampled 2 x 2), which tile it exactly.
+// The frame is coded in MCUs of 16 x 16 pixels (luminance sampled 2 x 2); where the frame is not
+// a whole number of them, the last column and row reach past its edges (encoder/McuEncoder.h).
 inline constexpr int kMcuSizePx = 16;
-inline constexpr int kMcuColumns = kFrameWidthPx / kMcuSizePx;
-inline constexpr int kMcuRows = kFrameHeightPx / kMcuSizePx;
-inline constexpr int kMcuCount = kMcuColumns * kMcuRows;
-static_assert(kMcuColumns * kMcuSizePx == kFrameWidthPx && kMcuRows * kMcuSizePx == kFrameHeightPx,
-              "the frame is a whole number of MCUs");
 inline constexpr int kMcuPixels = kMcuSizePx * kMcuSizePx;
 
 // The test card's disc at 640 x 400: its centre lies on the corner between four pixels, the
