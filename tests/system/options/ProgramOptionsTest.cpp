@@ -75,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         Run{{"--version"}, 0, std::string("zembroview ") + ZV_PROJECT_VERSION + "\n", ""},
         Run{{"--bogus"}, 2, "", "zembroview: unrecognized option '--bogus'\n" + kRefusedEnd},
         Run{{"--port", "0", "--fps", "0"}, 2, "", "zembroview: --fps: '0'"},
-        Run{{"--port", "0", "--listen", "localhost"}, 2, "", "zembroview: --listen: 'localhost'"}));
+        Run{{"--port", "0", "--listen", "localhost"}, 2, "", "zembroview: --listen: 'localhost'"},
+        Run{{"--port", "0", "--size", "7681x4320"}, 2, "", "zembroview: --size: '7681x4320'"},
+        Run{{"--port", "0", "--quality", "101"}, 2, "", "zembroview: --quality: '101'"}));
 
 // The program, headless, on a port the system chooses, with more options.
 class Program : public HeadlessProgram {
