@@ -5,6 +5,7 @@
 #include "auth/Credentials.h"
 #include "auth/LoginGuard.h"
 #include "auth/PasswordHash.h"
+#include "testcard/FrameSize.h"
 #include "ui/TerminationSignals.h"
 
 #include <algorithm>
@@ -94,6 +95,40 @@ Status CheckRate(const std::string& text) {
     return Problem{Quoted(text) + " is below the least rate, 0.001 (one frame every 1000 s)"};
   }
   return {};
+}
+
+// A size the card can be drawn at, as "WxH" in plain digits.
+std::optional<FrameSize> ParseAllowedFrameSize(const std::string& text) {
+  const std::optional<FrameSize> size = ParseFrameSize(text);
+  if (!size || !FrameSizeAllowed(*size)) return std::nullopt;
+  return size;
+}
+
+Status CheckFrameSize(const std::string& text) {
+  if (ParseAllowedFrameSize(text)) return {};
+  return Problem{Quoted(text) + " is not a frame size WxH (" + std::to_string(kFrameMinWidthPx) +
+                 ".." + std::to_string(kFrameMaxWidthPx) + " x " +
+                 std::to_string(kFrameMinHeightPx) + ".." + std::to_string(kFrameMaxHeightPx) +
+                 ", longer side at most " + std::to_string(kFrameMaxAspectRatio) +
+                 " times the shorter)"};
+}
+
+// A JPEG quality, from kJpegQualityMin to kJpegQualityMax, in plain digits.
+std::optional<int> ParseQuality(const std::string& text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [next, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || next != end || value < kJpegQualityMin ||
+      value > kJpegQualityMax) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+Status CheckQuality(const std::string& text) {
+  if (ParseQuality(text)) return {};
+  return Problem{Quoted(text) + " is not a JPEG quality (" + std::to_string(kJpegQualityMin) +
+                 " to " + std::to_string(kJpegQualityMax) + ")"};
 }
 
 // A whole number of connections, from 1 to kMaxClientsLimit, in plain digits.
@@ -189,6 +224,8 @@ CommandLineResult ParseCommandLine(std::string_view programName,
   std::string port;
   std::string address;
   std::string rate;
+  std::string frameSize;
+  std::string quality;
   bool headless = false;
   std::string snapshotPath;
   std::string authFile;
@@ -223,6 +260,17 @@ CommandLineResult ParseCommandLine(std::string_view programName,
       ->type_name("R")
       ->multi_option_policy(last)
       ->check(Check(CheckRate));
+  app.add_option("--size", frameSize,
+                 "Frames of W x H pixels (default: 640x400), W from 64 to\n"
+                 "7680, H from 40 to 4320, the longer side at most 4 times\n"
+                 "the shorter; the card is scaled to fit")
+      ->type_name("WxH")
+      ->multi_option_policy(last)
+      ->check(Check(CheckFrameSize));
+  app.add_option("--quality", quality, "JPEG quality of the frames, from 1 to 100 (default: 90)")
+      ->type_name("Q")
+      ->multi_option_policy(last)
+      ->check(Check(CheckQuality));
   app.add_flag("--headless", headless, "No window, even where there is a display");
   app.add_option("--snapshot", snapshotPath,
                  "Answer a GET of PATH (e.g. /snapshot.jpg) with one JPEG\n"
@@ -318,6 +366,9 @@ CommandLineResult ParseCommandLine(std::string_view programName,
   if (!port.empty()) settings.port = static_cast<std::uint16_t>(std::stoul(port));
   if (!address.empty()) settings.address = *IpAddress::Parse(address);
   if (!rate.empty()) settings.stream.framesPerSecond = ParseRate(rate);
+  // The stream and the snapshot are drawn in the one format.
+  if (!frameSize.empty()) settings.stream.format.size = *ParseAllowedFrameSize(frameSize);
+  if (!quality.empty()) settings.stream.format.quality = *ParseQuality(quality);
   if (headless) settings.window = WindowChoice::Never;
   HttpFeatures& http = settings.stream.http;
   http.snapshotPath = snapshotPath;

@@ -6,9 +6,56 @@
 # flat-out client with a GStreamer pipeline doing the same work, alternating the two.
 # It takes about two and a half minutes and needs the machine to itself: the figures are
 # processor times and frame rates.
-#   bash scripts/perf-targets.sh
+#   bash scripts/perf-targets.sh [--size WxH] [--quality Q]
+# --size and --quality make the server's frames and GStreamer's of that size and JPEG quality
+# (by default the card's own, 640x400 at quality 90); the load client is told them too, since it
+# reads the clock drawn on the frames. The goals stay those set for the card's own size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+size=640x400
+quality=90
+usage="usage: bash scripts/perf-targets.sh [--size WxH] [--quality Q]"
+while [ $# -gt 0 ]; do
+  case $1 in
+    --size)
+      [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
+      size=$2
+      shift 2
+      ;;
+    --size=*)
+      size=${1#--size=}
+      shift
+      ;;
+    --quality)
+      [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
+      quality=$2
+      shift 2
+      ;;
+    --quality=*)
+      quality=${1#--quality=}
+      shift
+      ;;
+    *)
+      echo "$usage" >&2
+      exit 2
+      ;;
+  esac
+done
+# The server checks the limits as the program does; here only the form, which the GStreamer
+# pipeline needs apart.
+if ! [[ $size =~ ^([0-9]+)[xX]([0-9]+)$ ]]; then
+  echo "--size: '$size' is not a frame size WxH" >&2
+  exit 2
+fi
+width=$((10#${BASH_REMATCH[1]}))
+height=$((10#${BASH_REMATCH[2]}))
+if ! [[ $quality =~ ^[0-9]+$ ]] || [ "$((10#$quality))" -lt 1 ] || [ "$((10#$quality))" -gt 100 ]; then
+  echo "--quality: '$quality' is not a JPEG quality (1 to 100)" >&2
+  exit 2
+fi
+quality=$((10#$quality))
+format=(--size "${width}x${height}" --quality "$quality")
 
 build=build/release
 load=$build/bench/load/zv_load
@@ -41,7 +88,7 @@ start_server() {
   local fifo=$work/server.in
   rm -f "$fifo" "$work/server.port"
   mkfifo "$fifo"
-  "$server_bin" <"$fifo" >"$work/server.port" 2>>"$results/server-errors.log" &
+  "$server_bin" "${format[@]}" <"$fifo" >"$work/server.port" 2>>"$results/server-errors.log" &
   server_pid=$!
   exec {server_input}>"$fifo"
   server_port=
@@ -51,7 +98,7 @@ start_server() {
     fi
     sleep 0.1
   done
-  echo "the server did not tell its port" >&2
+  echo "the server did not tell its port: $(tail -n 3 "$results/server-errors.log")" >&2
   exit 1
 }
 
@@ -71,16 +118,16 @@ free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-# The GStreamer pipeline that does the program's work: a 640 x 400 test picture with a clock
-# drawn over it, compressed like the program's frames, as multipart parts to a TCP client.
+# The GStreamer pipeline that does the program's work: a test picture of the frames' size with a
+# clock drawn over it, compressed like the program's frames, as multipart parts to a TCP client.
 # videotestsrc is not live, and the sink does not wait for the clock, so it runs as fast as it
 # can; the frame rate in the caps only sets the timestamps the clock shows.
 start_gst() {
   gst_port=$(free_port)
   gst-launch-1.0 -q videotestsrc \
-    ! video/x-raw,width=640,height=400,framerate=1000/1 \
+    ! video/x-raw,width="$width",height="$height",framerate=1000/1 \
     ! timeoverlay \
-    ! jpegenc quality=90 idct-method=float \
+    ! jpegenc quality="$quality" idct-method=float \
     ! multipartmux \
     ! tcpserversink host=127.0.0.1 port="$gst_port" sync=false \
     >>"$results/gstreamer.log" 2>&1 &
@@ -99,17 +146,33 @@ stop_gst() {
   gst_pid=
 }
 
-# run_load NAME ARGS...: one zv_load run, its JSON summary in $results/NAME.json. A run that
-# finds malformed parts or failed connections still counts: its errors show in the table.
+# run_load NAME ARGS...: one zv_load run, told the frames' size and quality, its JSON summary in
+# $results/NAME.json. A run that finds malformed parts or failed connections still counts: its
+# errors show in the table.
 run_load() {
   local name=$1
   shift
   echo "=== $name: zv_load $*"
   local status=0
-  "$load" --json "$@" >"$results/$name.json" || status=$?
+  "$load" --json "${format[@]}" "$@" >"$results/$name.json" || status=$?
   if [ "$status" -ge 2 ]; then
     echo "zv_load could not run ($status)" >&2
     exit 1
+  fi
+}
+
+# run_age_load NAME ARGS...: like run_load, for a run that reads the clock drawn on the frames.
+# Where the frames' size and quality blur the clock's digits beyond telling them apart, zv_load
+# says so and does not run; the script goes on, and the table has no figure for that row.
+run_age_load() {
+  local name=$1
+  shift
+  echo "=== $name: zv_load $*"
+  local status=0
+  "$load" --json "${format[@]}" "$@" >"$results/$name.json" 2>"$results/$name.err" || status=$?
+  if [ "$status" -ge 2 ]; then
+    echo "zv_load could not run ($status): $(cat "$results/$name.err")" >&2
+    rm -f "$results/$name.json"
   fi
 }
 
@@ -131,7 +194,7 @@ stop_server
 
 echo "=== 3: frame age, one client at 25 frames per second with a 16 KB receive buffer"
 start_server
-run_load 3-age --port "$server_port" --clients 1 --fps 25 --rcvbuf 16384 --age --seconds 10 \
+run_age_load 3-age --port "$server_port" --clients 1 --fps 25 --rcvbuf 16384 --age --seconds 10 \
   --pid "$server_pid"
 stop_server
 
@@ -166,10 +229,10 @@ sleep 1
 run_load 7-idle --port "$server_port" --clients 0 --seconds 5 --pid "$server_pid"
 stop_server
 
-python3 - "$results" "$table" <<'PY'
+python3 - "$results" "$table" "${width}x${height}" "$quality" <<'PY'
 import json, os, sys
 
-results, table_path = sys.argv[1], sys.argv[2]
+results, table_path, size, quality = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 
 runs = {}
 for name in sorted(os.listdir(results)):
@@ -276,6 +339,9 @@ headers = ("target", "figure", "goal", "met?")
 widths = [max(len(r[i]) for r in rows + [headers]) for i in range(4)]
 lines = [" | ".join(h.ljust(w) for h, w in zip(headers, widths)).rstrip(),
          "-|-".join("-" * w for w in widths)]
+# The card's own frames need no word; others are named above the table.
+if (size, quality) != ("640x400", 90):
+    lines = [f"frames {size} at quality {quality}", ""] + lines
 lines += [" | ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip() for r in rows]
 if errors:
     lines += ["", "errors:"] + ["  " + e for e in errors]

@@ -1,5 +1,7 @@
 // The clock reader against the real card and the real libjpeg: a frame drawn with a tick count,
-// compressed as the server compresses it, and decoded, must read back as that tick count.
+// compressed as the server compresses it, and decoded, must read back as that tick count, at
+// every size and quality where the digits can be told apart; where they cannot, the reader
+// says so when it is made.
 #include "bench/load/ClockReader.h"
 
 #include <gtest/gtest.h>
@@ -7,13 +9,17 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "bench/load/JpegTopDecoder.h"
 #include "core/Constants.h"
+#include "core/Error.h"
 #include "core/TMemoryStream.h"
+#include "encoder/JpegCompressor.h"
 #include "testcard/DrawTestCard.h"
 #include "testcard/TBitmap.h"
 #include "testing/TJPEGImage.h"
@@ -110,6 +116,108 @@ TEST_F(ClockReaderTest, DecoderRefusesWhatIsNotAJpegFile) {
   // And it stays usable for the next frame.
   const std::vector<std::uint8_t> jpeg = CardJpeg(777, 1, 1);
   EXPECT_EQ(ReadBack(jpeg), std::optional<std::uint32_t>(777));
+}
+
+// Ticks of every length from one to ten digits, their digits at random from a fixed seed, so
+// that a failure comes back on every run.
+std::vector<std::uint32_t> TicksOfEveryLength(int count, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint32_t> ticks = {0, 9, 4294967295};
+  for (int i = 0; i < count; ++i) {
+    std::uint64_t modulus = 10;
+    for (int digits = 1; digits < 1 + i % 10; ++digits) modulus *= 10;
+    ticks.push_back(static_cast<std::uint32_t>(random() % modulus));
+  }
+  return ticks;
+}
+
+struct Readable {
+  FrameFormat format;
+  const char* why;
+};
+
+void PrintTo(const Readable& readable, std::ostream* out) {
+  *out << FrameSizeText(readable.format.size) << " at quality " << readable.format.quality << " ("
+       << readable.why << ")";
+}
+
+class ClockReaderAtAnyFormat : public ::testing::TestWithParam<Readable> {};
+
+// Frames of the size, compressed by libjpeg at the quality, read back as the ticks drawn.
+TEST_P(ClockReaderAtAnyFormat, ReadsTheTickOfEveryFrameBackThroughJpeg) {
+  const FrameFormat& format = GetParam().format;
+  const ClockReader reader(format);
+  TBitmap bitmap(format.size.widthPx, format.size.heightPx);
+  JpegCompressor compressor(format.quality);
+  JpegTopDecoder decoder;
+  for (const std::uint32_t tick : TicksOfEveryLength(40, 20261217)) {
+    DrawTestCard(bitmap, tick, static_cast<std::int32_t>(tick % 1000), 123456);
+    TMemoryStream jpeg;
+    compressor.Compress(bitmap.Pixels(), bitmap.Width(), bitmap.Height(), bitmap.Stride(), jpeg);
+    const std::vector<std::uint8_t> bytes = jpeg.Bytes();
+    GreyRows rows;
+    ASSERT_TRUE(decoder.Decode(bytes, reader.Rows(), reader.Left(), reader.Right(), rows));
+    EXPECT_EQ(reader.Read(rows), std::optional<std::uint32_t>(tick)) << "tick " << tick;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ClockReaderAtAnyFormat,
+    ::testing::Values(Readable{{{641, 401}, 90}, "odd sides, the card's own scale"},
+                      Readable{{{640, 400}, 10}, "the card's size at a low quality"},
+                      Readable{{{320, 200}, 50}, "half the card"},
+                      Readable{{{1280, 720}, 75}, "wider than the card's proportions"},
+                      Readable{{{1920, 1080}, 25}, "large digits survive a low quality"},
+                      Readable{{{1600, 400}, 90}, "the widest frame allowed"},
+                      Readable{{{160, 640}, 90},
+                               "the tallest frame allowed, digits six pixels wide"},
+                      Readable{{{96, 60}, 90}, "digits three pixels wide"},
+                      Readable{{{64, 40}, 100}, "the smallest frame, digits two pixels wide"}),
+    [](const ::testing::TestParamInfo<Readable>& info) {
+      return FrameSizeText(info.param.format.size) + "_q" +
+             std::to_string(info.param.format.quality);
+    });
+
+// Where JPEG blurs the digits beyond telling them apart, the reader is not made at all, rather
+// than read wrong clocks later; and it is made for no size the card is not drawn at.
+TEST(ClockReader, IsNotMadeWhereItsDigitsCannotBeToldApart) {
+  struct Case {
+    FrameFormat format;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{{64, 40}, 50}, "the clock cannot be read at 64x40 and quality 50"},
+      {{{160, 100}, 10}, "the clock cannot be read at 160x100 and quality 10"},
+      {{{320, 200}, 1}, "the clock cannot be read at 320x200 and quality 1"},
+      {{{63, 40}, 90}, "no card is drawn at 63x40"},
+      {{{400, 1601}, 90}, "no card is drawn at 400x1601"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    try {
+      const ClockReader reader(c.format);
+      ADD_FAILURE() << "the reader was made";
+    } catch (const Exception& error) {
+      EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+    }
+  }
+}
+
+// A frame of another size than the reader's is not read: most have their clock elsewhere, and
+// one whose clock sits where the reader looks (640 x 480 has the 640 x 400 card's scale) tells
+// of a client told the wrong size all the same.
+TEST_F(ClockReaderTest, RefusesAFrameOfAnotherSize) {
+  for (const FrameSize size : {FrameSize{641, 400}, FrameSize{640, 480}}) {
+    SCOPED_TRACE(FrameSizeText(size));
+    TBitmap other(size.widthPx, size.heightPx);
+    DrawTestCard(other, 4321, 7, 1000);
+    image_.Assign(other);
+    TMemoryStream stream;
+    image_.SaveToStream(stream);
+    EXPECT_EQ(ReadBack(stream.Bytes()), std::nullopt);
+  }
+  // The same clock on a frame of the reader's size is read.
+  EXPECT_EQ(ReadBack(CardJpeg(4321, 7, 1000)), std::optional<std::uint32_t>(4321));
 }
 
 }  // namespace

@@ -9,6 +9,9 @@ namespace zv::load {
 // Rows 0 to `rows` - 1 of the frame, columns `left` to `left` + `width` - 1: pixel (x, y) is
 // pixels[y * width + (x - left)].
 struct GreyRows {
+  // The size of the frame the band was decoded from.
+  int frameWidthPx = 0;
+  int frameHeightPx = 0;
   int left = 0;
   int width = 0;
   int rows = 0;

@@ -47,7 +47,7 @@ bool CreateDecompressor(jpeg_decompress_struct* cinfo) {
 // `outRowCapacity` bytes a row; `outLeft` and `outWidth` receive the band the library chose.
 bool DecodeTopRows(jpeg_decompress_struct* cinfo, const std::uint8_t* data, std::size_t size,
                    int rows, int left, int right, std::uint8_t* out, int outRowCapacity,
-                   int* outLeft, int* outWidth) {
+                   int* outLeft, int* outWidth, int* imageWidth, int* imageHeight) {
   auto* error = reinterpret_cast<ErrorManager*>(cinfo->err);
   if (setjmp(error->jump) != 0) {
     // Back to the idle state, so that the next frame can be decoded with the same object.
@@ -56,6 +56,8 @@ bool DecodeTopRows(jpeg_decompress_struct* cinfo, const std::uint8_t* data, std:
   }
   jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(cinfo, TRUE);
+  *imageWidth = static_cast<int>(cinfo->image_width);
+  *imageHeight = static_cast<int>(cinfo->image_height);
   if (cinfo->image_height < static_cast<JDIMENSION>(rows) ||
       cinfo->image_width < static_cast<JDIMENSION>(right)) {
     jpeg_abort_decompress(cinfo);
@@ -127,10 +129,14 @@ bool JpegTopDecoder::Decode(std::span<const std::uint8_t> jpeg, int rows, int le
   out.pixels.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(rowCapacity));
   int outLeft = 0;
   int outWidth = 0;
+  int imageWidth = 0;
+  int imageHeight = 0;
   if (!DecodeTopRows(&state_->cinfo, jpeg.data(), jpeg.size(), rows, left, right, out.pixels.data(),
-                     rowCapacity, &outLeft, &outWidth)) {
+                     rowCapacity, &outLeft, &outWidth, &imageWidth, &imageHeight)) {
     return false;
   }
+  out.frameWidthPx = imageWidth;
+  out.frameHeightPx = imageHeight;
   out.left = outLeft;
   out.width = outWidth;
   out.rows = rows;

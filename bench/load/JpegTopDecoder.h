@@ -22,8 +22,8 @@ class JpegTopDecoder {
   JpegTopDecoder& operator=(const JpegTopDecoder&) = delete;
 
   // Decodes rows 0 to `rows` - 1 of `jpeg`, at least the columns `left` to `right` - 1 (the
-  // library widens the band to whole blocks), into `out`. False if the library fails or the
-  // image is smaller than that.
+  // library widens the band to whole blocks), into `out`, with the image's size. False if the
+  // library fails or the image is smaller than that.
   bool Decode(std::span<const std::uint8_t> jpeg, int rows, int left, int right, GreyRows& out);
 
  private:

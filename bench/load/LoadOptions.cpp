@@ -2,10 +2,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <string>
+
+#include "core/Constants.h"
+#include "testcard/FrameSize.h"
+
 namespace zv::load {
 
 std::variant<LoadOptions, int> ParseLoadOptions(int argc, char** argv) {
   LoadOptions options;
+  std::string frameSize = FrameSizeText(options.frameFormat.size);
   CLI::App app{
       "Opens connections to a motion-JPEG stream on 127.0.0.1, reads and checks every part, and "
       "reports frame rates, times to first frame, frame ages and the server's processor time "
@@ -31,6 +37,21 @@ std::variant<LoadOptions, int> ParseLoadOptions(int argc, char** argv) {
   app.add_option("--pid", options.serverPid,
                  "server process to sample: processor time and resident memory at start and end")
       ->check(CLI::PositiveNumber);
+  app.add_option("--size", frameSize,
+                 "size of the server's frames, WxH (as its --size): where --age reads the clock")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            const std::optional<FrameSize> size = ParseFrameSize(text);
+            return size && FrameSizeAllowed(*size) ? std::string()
+                                                   : "'" + text + "' is not a frame size WxH";
+          },
+          "WxH"))
+      ->capture_default_str();
+  app.add_option("--quality", options.frameFormat.quality,
+                 "JPEG quality of the server's frames (as its --quality): how far --age lets the "
+                 "clock's digits be blurred")
+      ->check(CLI::Range(kJpegQualityMin, kJpegQualityMax))
+      ->capture_default_str();
   app.add_flag("--age", options.measureAge,
                "measure frame ages by reading the clock drawn on the frames");
   app.add_option("--age-every", options.ageEvery,
@@ -54,6 +75,7 @@ std::variant<LoadOptions, int> ParseLoadOptions(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     return app.exit(error);
   }
+  options.frameFormat.size = *ParseFrameSize(frameSize);
   if (rawMultipart) options.framing = Framing::RawMultipart;
   if (json) options.format = ReportFormat::Json;
   return options;

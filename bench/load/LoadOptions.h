@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <variant>
 
+#include "encoder/FrameFormat.h"
+
 namespace zv::load {
 
 // How the stream starts: the program's HTTP response, or bare multipart parts as a GStreamer
@@ -24,6 +26,9 @@ struct LoadOptions {
   int receiveBufferBytes = 0;
   // The server process whose processor time and resident memory are sampled; 0 for none.
   pid_t serverPid = 0;
+  // The size and quality the server makes its frames at: where the clock is read, and how far
+  // JPEG may blur it.
+  FrameFormat frameFormat;
   // Whether frame ages are measured, by reading the clock drawn on every `ageEvery`-th frame.
   bool measureAge = false;
   int ageEvery = 0;  // 0 chooses: every frame when paced, every 16th when flat out

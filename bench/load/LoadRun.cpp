@@ -61,7 +61,7 @@ LoadRun::LoadRun(const LoadOptions& options)
         std::chrono::duration<double>(1.0 / options_.framesPerSecond));
   }
   if (options_.measureAge) {
-    clockReader_.emplace();
+    clockReader_.emplace(options_.frameFormat);
     decoder_.emplace();
   }
   results_.framesPerClient.assign(connections_.size(), 0);

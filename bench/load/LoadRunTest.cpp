@@ -6,11 +6,16 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "encoder/FrameFormat.h"
 #include "http/WireFormat.h"
 #include "net/Socket.h"
+#include "server/StreamOptions.h"
+#include "testcard/FrameSize.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/TestListener.h"
 
@@ -41,6 +46,47 @@ TEST(LoadRunTest, ReadsTheClockOfEveryFirstFrameOfConnectionsInSequence) {
   // A clock read wrong, or from the wrong frame, would show as a frame from the future.
   for (const std::int64_t age : results.frameAgesMs) EXPECT_GE(age, 0);
   EXPECT_LT(results.elapsedSeconds, kBoundSeconds);
+}
+
+// At the server's size and quality the clock is read where the card puts it; told another size,
+// the client reads no clock at all rather than a wrong one.
+TEST(LoadRunTest, ReadsTheClockOfFramesOfTheFormatItIsTold) {
+  struct Case {
+    FrameFormat served;
+    FrameFormat told;
+    std::int64_t unreadable;
+  };
+  const Case cases[] = {
+      {{{320, 200}, 50}, {{320, 200}, 50}, 0},
+      {{{641, 401}, 90}, {{641, 401}, 90}, 0},
+      {{{1280, 720}, 75}, {{1280, 720}, 75}, 0},
+      {{{641, 401}, 90}, {{640, 400}, 90}, 6},
+      // Its clock where the client looks, but not the size it was told.
+      {{{640, 480}, 90}, {{640, 400}, 90}, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("served " + FrameSizeText(c.served.size) + " at quality " +
+                 std::to_string(c.served.quality) + ", told " + FrameSizeText(c.told.size));
+    StreamOptions stream;
+    stream.format = c.served;
+    const test::RunningServer server(stream);
+    ASSERT_NE(server.Port(), 0);
+    LoadOptions options;
+    options.port = server.Port();
+    options.clients = 2;
+    options.connectionsInSequence = 3;
+    options.seconds = kBoundSeconds;
+    options.measureAge = true;
+    options.frameFormat = c.told;
+    LoadRun run(options);
+    const LoadResults results = run.Run();
+
+    EXPECT_FALSE(results.Failed()) << results.firstError;
+    EXPECT_EQ(results.framesPerClient, (std::vector<std::int64_t>{3, 3}));
+    EXPECT_EQ(results.unreadableClocks, c.unreadable);
+    EXPECT_EQ(static_cast<std::int64_t>(results.frameAgesMs.size()), 6 - c.unreadable);
+    for (const std::int64_t age : results.frameAgesMs) EXPECT_GE(age, 0);
+  }
 }
 
 TEST(LoadRunTest, APacedClientTakesNoMoreFramesThanItsSchedule) {

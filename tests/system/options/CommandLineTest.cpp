@@ -17,6 +17,8 @@
 #include "app/StreamAddress.h"
 #include "auth/LoginGuard.h"
 #include "core/Constants.h"
+#include "encoder/FrameFormat.h"
+#include "testcard/FrameSize.h"
 #include "tests/system/interop/TempDirectory.h"
 
 namespace zv {
@@ -152,6 +154,38 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"--fps", "2.5.1"}, "--fps: '2.5.1' is not a number of frames per second"},
         Refused{{"--fps", "."}, "--fps: '.' is not a number of frames per second"},
         Refused{{"--fps", "25fps"}, "--fps: '25fps' is not a number of frames per second"},
+        Refused{{"--size"}, "option '--size' needs a value"},
+        Refused{{"--size", "63x40"},
+                "--size: '63x40' is not a frame size WxH (64..7680 x 40..4320, longer side at "
+                "most 4 times the shorter)"},
+        Refused{{"--size", "64x39"}, "--size: '64x39' is not a frame size WxH"},
+        Refused{{"--size", "7681x4320"}, "--size: '7681x4320' is not a frame size WxH"},
+        Refused{{"--size", "7680x4321"}, "--size: '7680x4321' is not a frame size WxH"},
+        Refused{{"--size", "400x1601"}, "--size: '400x1601' is not a frame size WxH"},
+        Refused{{"--size", "1601x400"}, "--size: '1601x400' is not a frame size WxH"},
+        Refused{{"--size", "0x0"}, "--size: '0x0' is not a frame size WxH"},
+        Refused{{"--size", "-1x5"}, "--size: '-1x5' is not a frame size WxH"},
+        Refused{{"--size=-1x5"}, "--size: '-1x5' is not a frame size WxH"},
+        Refused{{"--size", "abc"}, "--size: 'abc' is not a frame size WxH"},
+        Refused{{"--size", "640x"}, "--size: '640x' is not a frame size WxH"},
+        Refused{{"--size", "x400"}, "--size: 'x400' is not a frame size WxH"},
+        Refused{{"--size", "640"}, "--size: '640' is not a frame size WxH"},
+        Refused{{"--size", "640x400x2"}, "--size: '640x400x2' is not a frame size WxH"},
+        Refused{{"--size", "640.5x400"}, "--size: '640.5x400' is not a frame size WxH"},
+        Refused{{"--size", "+640x400"}, "--size: '+640x400' is not a frame size WxH"},
+        Refused{{"--size", "640 x 400"}, "--size: '640 x 400' is not a frame size WxH"},
+        Refused{{"--size", "640*400"}, "--size: '640*400' is not a frame size WxH"},
+        Refused{{"--size", "99999999999999999999x400"}, "is not a frame size WxH"},
+        Refused{{"--quality"}, "option '--quality' needs a value"},
+        Refused{{"--quality", "0"}, "--quality: '0' is not a JPEG quality (1 to 100)"},
+        Refused{{"--quality", "101"}, "--quality: '101' is not a JPEG quality (1 to 100)"},
+        Refused{{"--quality", "9.5"}, "--quality: '9.5' is not a JPEG quality"},
+        Refused{{"--quality", "abc"}, "--quality: 'abc' is not a JPEG quality"},
+        Refused{{"--quality", "-1"}, "--quality: '-1' is not a JPEG quality"},
+        Refused{{"--quality", "+50"}, "--quality: '+50' is not a JPEG quality"},
+        Refused{{"--quality", " 50"}, "--quality: ' 50' is not a JPEG quality"},
+        Refused{{"--quality", "1e2"}, "--quality: '1e2' is not a JPEG quality"},
+        Refused{{"--quality", "99999999999999999999"}, "is not a JPEG quality"},
         Refused{{"--headless=yes"}, "option '--headless' takes no value"},
         Refused{{"--timestamps=1"}, "option '--timestamps' takes no value"},
         Refused{{"--snapshot"}, "option '--snapshot' needs a value"},
@@ -229,6 +263,46 @@ TEST(CommandLine, HttpOptions) {
   }
 }
 
+// The card's own 640 x 400 at quality 90 unless asked; each option sets its part, the two
+// together set both, and neither reads requests.
+TEST(CommandLine, FrameSizeAndQuality) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string size;
+    int quality;
+  };
+  const Case cases[] = {
+      {{}, "640x400", 90},
+      {{"--size", "640x400"}, "640x400", 90},
+      {{"--size", "641x401"}, "641x401", 90},
+      {{"--size=320x240"}, "320x240", 90},
+      {{"--size", "1920X1080"}, "1920x1080", 90},
+      // The limits themselves, and the longest and the tallest frames they allow.
+      {{"--size", "64x40"}, "64x40", 90},
+      {{"--size", "7680x4320"}, "7680x4320", 90},
+      {{"--size", "1600x400"}, "1600x400", 90},
+      {{"--size", "400x1600"}, "400x1600", 90},
+      {{"--size", "64x256"}, "64x256", 90},
+      {{"--quality", "1"}, "640x400", 1},
+      {{"--quality=100"}, "640x400", 100},
+      {{"--quality", "090"}, "640x400", 90},
+      {{"--size", "1280x720", "--quality", "75"}, "1280x720", 75},
+      // A repeated option takes its last value.
+      {{"--size", "100x100", "--size", "200x150"}, "200x150", 90},
+      {{"--quality", "10", "--quality", "20"}, "640x400", 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Joined(c.arguments));
+    const CommandLineResult result = ParseCommandLine(kName, c.arguments);
+    ASSERT_TRUE(result.settings.has_value()) << result.err;
+    EXPECT_EQ(result.err, "");
+    const FrameFormat& format = result.settings->stream.format;
+    EXPECT_EQ(FrameSizeText(format.size), c.size);
+    EXPECT_EQ(format.quality, c.quality);
+    EXPECT_FALSE(result.settings->stream.http.ReadsRequest());
+  }
+}
+
 struct LimitsAccepted {
   std::vector<std::string> arguments;
   std::optional<std::size_t> total;
@@ -290,19 +364,26 @@ TEST(CommandLine, LogAndMetricsOptions) {
   }
 }
 
+// A password file of one user, private to its owner as the program asks, in `directory`; its
+// path, or nothing if it could not be made so.
+std::string WriteUsersFile(const test::TempDirectory& directory) {
+  const std::string path = (directory.Path() / "users").string();
+  {
+    std::ofstream file(path);
+    // The password is "pass" (openssl passwd -6 -salt zvtestsalt pass).
+    file << "user:$6$zvtestsalt$x5zOKG2NdwDms0rdfoZzanBxUsNVnyQs3pUxS5KwPyvSYC1uNoDQfw981v1sHCEKSh"
+            "Ogxer4urRyr2YsyN8Vd/\n";
+  }
+  return ::chmod(path.c_str(), 0600) == 0 ? path : "";
+}
+
 // A credentials file that cannot be used stops the program before it listens, with the
 // reason; a good one is loaded.
 TEST(CommandLine, AuthFileIsLoadedOrRefusedWithItsReason) {
   test::TempDirectory directory;
   ASSERT_FALSE(directory.Path().empty());
-  const std::string good = (directory.Path() / "users").string();
-  {
-    std::ofstream file(good);
-    // The password is "pass" (openssl passwd -6 -salt zvtestsalt pass).
-    file << "user:$6$zvtestsalt$x5zOKG2NdwDms0rdfoZzanBxUsNVnyQs3pUxS5KwPyvSYC1uNoDQfw981v1sHCEKSh"
-            "Ogxer4urRyr2YsyN8Vd/\n";
-  }
-  ASSERT_EQ(::chmod(good.c_str(), 0600), 0);
+  const std::string good = WriteUsersFile(directory);
+  ASSERT_FALSE(good.empty());
   const CommandLineResult loaded = ParseCommandLine(kName, {"--auth-file", good});
   ASSERT_TRUE(loaded.settings.has_value()) << loaded.err;
   ASSERT_NE(loaded.settings->stream.http.logins, nullptr);
@@ -320,6 +401,61 @@ TEST(CommandLine, AuthFileIsLoadedOrRefusedWithItsReason) {
   EXPECT_EQ(refused.out, "");
 }
 
+// No option excludes another (only --metrics-listen needs --metrics-port): all of them at once
+// set what each sets alone.
+TEST(CommandLine, EveryOptionAtOnceSetsWhatEachSets) {
+  test::TempDirectory directory;
+  ASSERT_FALSE(directory.Path().empty());
+  const std::string users = WriteUsersFile(directory);
+  ASSERT_FALSE(users.empty());
+  const CommandLineResult result = ParseCommandLine(kName, {"--port",
+                                                            "0",
+                                                            "--listen",
+                                                            "::1",
+                                                            "--fps",
+                                                            "25",
+                                                            "--size",
+                                                            "320x200",
+                                                            "--quality",
+                                                            "50",
+                                                            "--headless",
+                                                            "--snapshot",
+                                                            "/s.jpg",
+                                                            "--auth-file",
+                                                            users,
+                                                            "--cors",
+                                                            "*",
+                                                            "--timestamps",
+                                                            "--max-clients",
+                                                            "3",
+                                                            "--max-clients-per-address",
+                                                            "2",
+                                                            "--log",
+                                                            "json",
+                                                            "--metrics-port",
+                                                            "9",
+                                                            "--metrics-listen",
+                                                            "::1"});
+  ASSERT_TRUE(result.settings.has_value()) << result.err;
+  const ProgramSettings& settings = *result.settings;
+  EXPECT_EQ(settings.port, 0);
+  EXPECT_EQ(settings.address, IpAddress::Parse("::1"));
+  EXPECT_EQ(settings.stream.framesPerSecond, 25.0);
+  EXPECT_EQ(FrameSizeText(settings.stream.format.size), "320x200");
+  EXPECT_EQ(settings.stream.format.quality, 50);
+  EXPECT_EQ(settings.window, WindowChoice::Never);
+  EXPECT_EQ(settings.stream.http.snapshotPath, "/s.jpg");
+  EXPECT_NE(settings.stream.http.logins, nullptr);
+  EXPECT_EQ(settings.authFile, users);
+  EXPECT_EQ(settings.stream.http.corsOrigin, "*");
+  EXPECT_EQ(settings.stream.http.stamps, PartStamps::On);
+  EXPECT_EQ(settings.stream.limits.total, std::optional<std::size_t>(3));
+  EXPECT_EQ(settings.stream.limits.perNetwork, std::optional<std::size_t>(2));
+  EXPECT_EQ(settings.log, LogFormat::Json);
+  EXPECT_EQ(settings.metricsPort, std::optional<std::uint16_t>(9));
+  EXPECT_EQ(settings.metricsAddress.ToString(), "::1");
+}
+
 TEST(CommandLine, HelpGoesToStandardOutputWithEveryOptionAndStatusZero) {
   for (const char* flag : {"--help", "-h"}) {
     SCOPED_TRACE(flag);
@@ -329,10 +465,11 @@ TEST(CommandLine, HelpGoesToStandardOutputWithEveryOptionAndStatusZero) {
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(result.out.starts_with("Usage: zembroview [OPTIONS]\n")) << result.out;
-    for (const char* option : {"--help", "--version", "--port N", "--listen ADDR", "--fps R",
-                               "--headless", "--snapshot PATH", "--auth-file FILE", "--cors ORIGIN",
-                               "--timestamps", "--max-clients N", "--max-clients-per-address N",
-                               "--log FORMAT", "--metrics-port N", "--metrics-listen ADDR"}) {
+    for (const char* option :
+         {"--help", "--version", "--port N", "--listen ADDR", "--fps R", "--size WxH",
+          "--quality Q", "--headless", "--snapshot PATH", "--auth-file FILE", "--cors ORIGIN",
+          "--timestamps", "--max-clients N", "--max-clients-per-address N", "--log FORMAT",
+          "--metrics-port N", "--metrics-listen ADDR"}) {
       EXPECT_NE(result.out.find(option), std::string::npos) << "no " << option;
     }
     // Every line fits a terminal of 80 columns.

@@ -1,5 +1,6 @@
 // The real program with options: what it prints for --help, --version and bad options, and the
-// options at work, served to real clients (ffprobe, ffmpeg) and to a reader that counts frames.
+// options at work, served to real clients (ffprobe, ffmpeg), to a reader that counts frames and
+// to one that reads the frames' headers.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -9,18 +10,24 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "core/TMemoryStream.h"
+#include "encoder/JpegCompressor.h"
 #include "http/WireFormat.h"
 #include "net/FileDescriptor.h"
 #include "testing/ChildProcess.h"
+#include "tests/support/JpegFile.h"
 #include "tests/support/Loopback.h"
 #include "tests/system/interop/TempDirectory.h"
 #include "tests/system/options/HeadlessProgram.h"
@@ -75,7 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
         Run{{"--version"}, 0, std::string("zembroview ") + ZV_PROJECT_VERSION + "\n", ""},
         Run{{"--bogus"}, 2, "", "zembroview: unrecognized option '--bogus'\n" + kRefusedEnd},
         Run{{"--port", "0", "--fps", "0"}, 2, "", "zembroview: --fps: '0'"},
-        Run{{"--port", "0", "--listen", "localhost"}, 2, "", "zembroview: --listen: 'localhost'"}));
+        Run{{"--port", "0", "--listen", "localhost"}, 2, "", "zembroview: --listen: 'localhost'"},
+        Run{{"--port", "0", "--size", "7681x4320"}, 2, "", "zembroview: --size: '7681x4320'"},
+        Run{{"--port", "0", "--quality", "101"}, 2, "", "zembroview: --quality: '101'"}));
 
 // The program, headless, on a port the system chooses, with more options.
 class Program : public HeadlessProgram {
@@ -101,6 +110,82 @@ TEST(ProgramOptions, PortZeroServesOnThePortTheSystemChose) {
   EXPECT_EQ(program.Line(), AddressLine(program.Port()));
   EXPECT_EQ(Probe(program.Url()), "mjpeg,640,400\n");
 }
+
+// libjpeg's quantisation tables for `quality`, as a file it compresses carries them.
+std::map<int, JpegQuantTable> LibjpegTables(int quality) {
+  constexpr int kSidePx = 16;
+  const std::vector<std::uint8_t> grey(kSidePx * kSidePx * 4, 128);
+  JpegCompressor compressor(quality);
+  TMemoryStream file;
+  compressor.Compress(grey.data(), kSidePx, kSidePx, kSidePx * 4, file);
+  return ParseJpegMarkers(file.Bytes()).quantTables;
+}
+
+struct Format {
+  std::vector<std::string> options;
+  int widthPx;
+  int heightPx;
+  int quality;
+};
+
+void PrintTo(const Format& format, std::ostream* out) {
+  if (format.options.empty()) *out << "no option";
+  for (const std::string& option : format.options) *out << option << " ";
+}
+
+class FrameFormatOptions : public ::testing::TestWithParam<Format> {};
+
+// The stream and the snapshot are frames of the size asked, as ffprobe sees them and as their
+// headers say, with libjpeg's tables of the quality asked.
+TEST_P(FrameFormatOptions, StreamAndSnapshotAreOfTheSizeAndQualityAsked) {
+  const Format& format = GetParam();
+  std::vector<std::string> options = format.options;
+  options.insert(options.end(), {"--snapshot", "/s.jpg"});
+  const Program program(options);
+  ASSERT_FALSE(program.Url().empty()) << "no address line: " << program.Line();
+  EXPECT_EQ(Probe(program.Url()), "mjpeg," + std::to_string(format.widthPx) + "," +
+                                      std::to_string(format.heightPx) + "\n");
+
+  LoopbackClient stream(program.Port());
+  ASSERT_TRUE(stream.SendAll("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  std::string head;
+  ASSERT_TRUE(ReadResponseHead(stream, head));
+  StreamPart part;
+  ASSERT_TRUE(ReadPart(stream, part));
+
+  LoopbackClient snapshot(program.Port());
+  ASSERT_TRUE(snapshot.SendAll("GET /s.jpg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  std::string response;
+  ASSERT_TRUE(snapshot.ReadToEnd(response));
+  const std::size_t headEnd = response.find("\r\n\r\n");
+  ASSERT_NE(headEnd, std::string::npos) << response;
+  const std::vector<std::uint8_t> picture(response.begin() + static_cast<long>(headEnd) + 4,
+                                          response.end());
+
+  const std::map<int, JpegQuantTable> tables = LibjpegTables(format.quality);
+  ASSERT_FALSE(tables.empty());
+  for (const auto& [what, jpeg] :
+       {std::pair{"the stream's first frame", part.jpeg}, std::pair{"the snapshot", picture}}) {
+    SCOPED_TRACE(what);
+    const JpegMarkers markers = ParseJpegMarkers(jpeg);
+    ASSERT_TRUE(markers.ok) << markers.error;
+    EXPECT_EQ(markers.width, format.widthPx);
+    EXPECT_EQ(markers.height, format.heightPx);
+    ASSERT_EQ(markers.quantTables.size(), tables.size());
+    for (const auto& [id, table] : tables) {
+      ASSERT_EQ(markers.quantTables.count(id), 1U) << "table " << id;
+      EXPECT_EQ(markers.quantTables.at(id).values, table.values) << "table " << id;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FrameFormatOptions,
+    ::testing::Values(Format{{}, 640, 400, 90},
+                      Format{{"--size", "320x240", "--quality", "50"}, 320, 240, 50},
+                      Format{{"--size=641X401"}, 641, 401, 90},
+                      Format{{"--quality", "100"}, 640, 400, 100},
+                      Format{{"--quality=1", "--size", "1280x720"}, 1280, 720, 1}));
 
 // Whether a client on loopback of the family reaches a stream on `port`: its response head.
 bool Reaches(int family, std::uint16_t port) {
