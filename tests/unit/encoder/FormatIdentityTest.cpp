@@ -113,7 +113,8 @@ TEST_P(FormatIdentity, ConnectionsOnThreadsShareTheDiscAndGetTheirOwnFrames) {
 }
 
 // Sanitizer builds run the coders unoptimised and instrumented: they take the smaller sizes with
-// fewer frames, and leave 4K and 8K to the release build.
+// fewer frames. 4K and 8K are left to the Linux release build, as the Windows tests under Wine
+// take the smaller sizes only.
 #ifdef ZV_SANITIZED_BUILD
 constexpr int kFrames = 6;
 #else
@@ -131,7 +132,7 @@ std::vector<FormatCase> Cases() {
       {{{1920, 1080}, 100}, kFrames / 4}, {{{650, 409}, 80}, kFrames},
       {{{1600, 400}, 60}, kFrames / 2},   {{{72, 288}, 95}, kFrames},
   };
-#ifndef ZV_SANITIZED_BUILD
+#if !defined(ZV_SANITIZED_BUILD) && !defined(_WIN32)
   cases.push_back({{{3840, 2160}, 85}, 3});
   cases.push_back({{{7680, 4320}, 90}, 2});
 #endif
