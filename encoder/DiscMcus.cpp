@@ -1,7 +1,10 @@
 #include "encoder/DiscMcus.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "encoder/McuLayout.h"
 #include "encoder/McuRun.h"
@@ -10,45 +13,85 @@ namespace zv {
 
 namespace {
 
-// Whether a pixel of `box` can be shaded differently with the disc at `after` than at `before`.
+// Whether a pixel of a box can be shaded differently with the disc at `after` than at `before`.
 // A pixel's shade depends on which side of each of the four rays' lines its centre lies and on
 // whether it lies within half a pixel of a ray; the circle itself does not move. Both are
-// unchanged for a pixel on the same strict side of a ray's line before and after, so the box
-// can change only where, for some ray, the sign of the cross product with the old ray and with
-// the new one can differ. The cross products are linear, so their extremes over the box are at
-// its corners; the box is widened by a pixel to take in the rays' outlines and the pixel centres
-// on its edge. The test may say "can change" for a box that does not, never the other way.
-bool MayDiffer(const DiscOutline& outline, const DiscPoints& before, const DiscPoints& after,
-               const PixelBox& box) {
-  if (before == after) return false;
-  const long long left = box.left - 1 - outline.CentreX();
-  const long long right = box.right + 1 - outline.CentreX();
-  const long long top = box.top - 1 - outline.CentreY();
-  const long long bottom = box.bottom + 1 - outline.CentreY();
-  const long long xs[4] = {left, right, left, right};
-  const long long ys[4] = {top, top, bottom, bottom};
-  for (int k = 0; k < 4; ++k) {
-    const long long ox = before.xy[2 * k] - outline.CentreX();
-    const long long oy = before.xy[2 * k + 1] - outline.CentreY();
-    const long long nx = after.xy[2 * k] - outline.CentreX();
-    const long long ny = after.xy[2 * k + 1] - outline.CentreY();
-    if (ox == nx && oy == ny) continue;
-    long long oldMin = 0;
-    long long oldMax = 0;
-    long long newMin = 0;
-    long long newMax = 0;
-    for (int c = 0; c < 4; ++c) {
-      const long long oldCross = ox * ys[c] - oy * xs[c];
-      const long long newCross = nx * ys[c] - ny * xs[c];
-      oldMin = c == 0 ? oldCross : std::min(oldMin, oldCross);
-      oldMax = c == 0 ? oldCross : std::max(oldMax, oldCross);
-      newMin = c == 0 ? newCross : std::min(newMin, newCross);
-      newMax = c == 0 ? newCross : std::max(newMax, newCross);
+// unchanged for a pixel on the same strict side of a ray's line before and after, so a box can
+// change only where, for some ray, the sign of the cross product with the old ray and with the
+// new one can differ. The cross products are linear, so their extremes over the box are at its
+// corners; the box is widened by a pixel to take in the rays' outlines and the pixel centres on
+// its edge. The test may say "can change" for a box that does not, never the other way.
+class DiscMove {
+ public:
+  DiscMove(const DiscOutline& outline, const DiscPoints& before, const DiscPoints& after)
+      : centreX_(outline.CentreX()), centreY_(outline.CentreY()) {
+    for (int k = 0; k < 4; ++k) {
+      Ray ray{before.xy[2 * k] - centreX_,
+              before.xy[2 * k + 1] - centreY_,
+              after.xy[2 * k] - centreX_,
+              after.xy[2 * k + 1] - centreY_,
+              0.0,
+              0.0};
+      if (ray.ox == ray.nx && ray.oy == ray.ny) continue;
+      ray.oldLength = std::hypot(static_cast<double>(ray.ox), static_cast<double>(ray.oy));
+      ray.newLength = std::hypot(static_cast<double>(ray.nx), static_cast<double>(ray.ny));
+      rays_[moved_++] = ray;
     }
-    if ((oldMin <= 0 && newMax >= 0) || (oldMax >= 0 && newMin <= 0)) return true;
   }
-  return false;
-}
+
+  [[nodiscard]] bool MayChange(const PixelBox& box) const {
+    const long long left = box.left - 1 - centreX_;
+    const long long right = box.right + 1 - centreX_;
+    const long long top = box.top - 1 - centreY_;
+    const long long bottom = box.bottom + 1 - centreY_;
+    // Most boxes lie wholly on one side of both lines of every ray, far from them: their centre
+    // is further from each line than half the box's diagonal, on the same side of both.
+    const double middleX = (left + right) / 2.0;
+    const double middleY = (top + bottom) / 2.0;
+    const double halfDiagonal = std::hypot(right - left, bottom - top) / 2.0;
+    for (int r = 0; r < moved_; ++r) {
+      const Ray& ray = rays_[r];
+      const double oldCross = ray.ox * middleY - ray.oy * middleX;
+      const double newCross = ray.nx * middleY - ray.ny * middleX;
+      if ((oldCross > 0) == (newCross > 0) && std::abs(oldCross) > halfDiagonal * ray.oldLength &&
+          std::abs(newCross) > halfDiagonal * ray.newLength) {
+        continue;
+      }
+      const long long xs[4] = {left, right, left, right};
+      const long long ys[4] = {top, top, bottom, bottom};
+      long long oldMin = 0;
+      long long oldMax = 0;
+      long long newMin = 0;
+      long long newMax = 0;
+      for (int c = 0; c < 4; ++c) {
+        const long long oldCorner = ray.ox * ys[c] - ray.oy * xs[c];
+        const long long newCorner = ray.nx * ys[c] - ray.ny * xs[c];
+        oldMin = c == 0 ? oldCorner : std::min(oldMin, oldCorner);
+        oldMax = c == 0 ? oldCorner : std::max(oldMax, oldCorner);
+        newMin = c == 0 ? newCorner : std::min(newMin, newCorner);
+        newMax = c == 0 ? newCorner : std::max(newMax, newCorner);
+      }
+      if ((oldMin <= 0 && newMax >= 0) || (oldMax >= 0 && newMin <= 0)) return true;
+    }
+    return false;
+  }
+
+ private:
+  // A ray that moved, from (ox, oy) to (nx, ny) relative to the centre, and their lengths.
+  struct Ray {
+    long long ox;
+    long long oy;
+    long long nx;
+    long long ny;
+    double oldLength;
+    double newLength;
+  };
+
+  int centreX_;
+  int centreY_;
+  std::array<Ray, 4> rays_{};
+  int moved_ = 0;
+};
 
 // Appends a copy of `code`'s bits, kept in `from`, to `to`, and returns the copy's code.
 McuCode CopyCode(const McuCode& code, const std::uint64_t* from, BitStore& to) {
@@ -75,6 +118,11 @@ DiscMcus::DiscMcus(const McuLayout& layout, const JpegTables& tables, const Disc
   own.disc = disc;
   own.codes.assign(static_cast<std::size_t>(layout.DiscMcuCount()), McuCode{});
   own.store.Clear();
+  if (base != nullptr) own.store.Storage().reserve(base->store.WordCount());
+  const std::optional<DiscMove> move =
+      base != nullptr
+          ? std::optional<DiscMove>(std::in_place, layout.Geometry().Disc(), base->disc, disc)
+          : std::nullopt;
   // Each MCU is coded (or copied) into the entry's store of MCUs, then each run's MCUs are
   // joined into the store the frames are written from.
   runs_.reserve(static_cast<std::size_t>(layout.DiscRunCount()));
@@ -89,7 +137,7 @@ DiscMcus::DiscMcus(const McuLayout& layout, const JpegTables& tables, const Disc
     for (int i = 0; i < piece.count; ++i) {
       const int index = piece.firstMcu + i;
       McuCode& code = own.codes[first + static_cast<std::size_t>(i)];
-      if (base != nullptr && !MayDiffer(geometry.Disc(), base->disc, disc, layout.Box(index))) {
+      if (move && !move->MayChange(layout.Box(index))) {
         code = CopyCode(base->codes[first + static_cast<std::size_t>(i)], base->store.Words(),
                         own.store);
       } else {
