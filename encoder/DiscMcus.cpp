@@ -46,15 +46,16 @@ class DiscMove {
     const long long bottom = box.bottom + 1 - centreY_;
     // Most boxes lie wholly on one side of both lines of every ray, far from them: their centre
     // is further from each line than half the box's diagonal, on the same side of both.
-    const double middleX = (left + right) / 2.0;
-    const double middleY = (top + bottom) / 2.0;
-    const double halfDiagonal = std::hypot(right - left, bottom - top) / 2.0;
+    const double middleX = static_cast<double>(left + right) / 2.0;
+    const double middleY = static_cast<double>(top + bottom) / 2.0;
+    // Every box is an MCU widened by a pixel on each side.
+    constexpr double kHalfDiagonal = (kMcuSizePx + 2) * 0.7071067811865476 + 1e-9;
     for (int r = 0; r < moved_; ++r) {
       const Ray& ray = rays_[r];
       const double oldCross = ray.ox * middleY - ray.oy * middleX;
       const double newCross = ray.nx * middleY - ray.ny * middleX;
-      if ((oldCross > 0) == (newCross > 0) && std::abs(oldCross) > halfDiagonal * ray.oldLength &&
-          std::abs(newCross) > halfDiagonal * ray.newLength) {
+      if ((oldCross > 0) == (newCross > 0) && std::abs(oldCross) > kHalfDiagonal * ray.oldLength &&
+          std::abs(newCross) > kHalfDiagonal * ray.newLength) {
         continue;
       }
       const long long xs[4] = {left, right, left, right};
