@@ -3,45 +3,33 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/Constants.h"
+#include "testcard/CardPlaces.h"
 #include "testcard/DrawTestCard.h"
 #include "testcard/TBitmap.h"
+#include "tests/system/interop/CardRegions.h"
 
 namespace zv::test {
 
 namespace {
 
-constexpr double kDiscCentreX = 320.0;
-constexpr double kDiscCentreY = 200.0;
-constexpr double kDiscRadius = 150.0;
+// The disc's radius on the 640 x 400 card, for which the rings the quarters are checked on were
+// chosen; other sizes scale them with the disc.
+constexpr double kDesignDiscRadiusPx = kDiscRadiusPx;
 
-// A half-open box of pixels: left <= x < right, top <= y < bottom.
-struct Box {
-  int left;
-  int top;
-  int right;
-  int bottom;
-  [[nodiscard]] bool Contains(int x, int y) const {
-    return x >= left && x < right && y >= top && y < bottom;
-  }
-};
-
-// The text cells with some room for blur. The ground check leaves them out and the text
-// checks look inside them. The rate's cell is right-aligned and its width follows the rate, so
-// the whole bottom of the lower black quadrant is set aside for it.
-constexpr Box kNumberCell{6, 346, 260, 400};
-constexpr Box kClockCell{380, 6, 634, 60};
-constexpr Box kRateCell{320, 346, 640, 400};
-// Where the glyphs themselves lie: the cells' font is 46 pixels high from its top.
-constexpr Box kNumberInk{10, 350, 250, 396};
-constexpr Box kClockInk{380, 10, 634, 56};
-constexpr Box kRateInk{380, 350, 640, 396};
+// Below this em, the glyphs' strokes are two pixels wide or thinner: anti-aliasing and
+// compression leave few of their pixels at the ink's full tone. Every pixel off the background's
+// tone then counts as ink, an anchored end may lie a pixel further out, blurred, and numbers are
+// compared by their grey levels rather than by which side of the middle grey each pixel is on.
+constexpr int kThinStrokesBelowEmPx = 24;
 
 enum class Tone { Dark, Light, Between };
 
@@ -76,6 +64,14 @@ std::string Describe(Color c) {
   return "rgb(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
 }
 
+std::string SizeText(FrameSize size) {
+  return std::to_string(size.widthPx) + " x " + std::to_string(size.heightPx);
+}
+
+bool Contains(const PixelBox& box, int x, int y) {
+  return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+}
+
 // Collects what is wrong, with the first few examples of each kind.
 class Findings {
  public:
@@ -98,10 +94,10 @@ class Findings {
 
 // The pixel at `radius` from the disc's centre in the direction `degrees`, counted
 // anticlockwise from the right as on a clock face seen on the screen.
-Color AtPolar(const DecodedImage& frame, double radius, double degrees) {
+Color AtPolar(const DecodedImage& frame, const CardRegions& card, double radius, double degrees) {
   const double radians = degrees * std::numbers::pi / 180.0;
-  const int x = static_cast<int>(std::floor(kDiscCentreX + radius * std::cos(radians)));
-  const int y = static_cast<int>(std::floor(kDiscCentreY - radius * std::sin(radians)));
+  const int x = static_cast<int>(std::floor(card.discCentreX + radius * std::cos(radians)));
+  const int y = static_cast<int>(std::floor(card.discCentreY - radius * std::sin(radians)));
   return frame.At(std::clamp(x, 0, frame.width - 1), std::clamp(y, 0, frame.height - 1));
 }
 
@@ -112,24 +108,29 @@ bool DarkAt(double degrees, double phase) {
 }
 
 // Every pixel outside the disc and the text cells: black top-left and bottom-right, white
-// elsewhere. The quadrants meet between columns 319 and 320 and between rows 199 and 200, on the
-// compressor's block boundaries, so their edges stay sharp and only the pixels next to them are
-// left out; a picture moved by a pixel or two fails.
-void CheckGround(const DecodedImage& frame, Findings& findings) {
-  constexpr double kClearOfDisc = kDiscRadius + 4.0;
+// elsewhere. Blur reaches only the pixels next to the quadrants' edges, which are left out, so a
+// picture moved by a pixel or two fails. At 640 x 400 the edges lie on the compressor's block
+// boundaries; where they cut through blocks, at other sizes, the step still stays this sharp at
+// the qualities the stream is read at.
+void CheckGround(const DecodedImage& frame, const CardRegions& card, Findings& findings) {
+  const double clearOfDisc = card.discRadiusPx + 4.0;
   constexpr double kClearOfEdge = 1.0;
   for (int y = 0; y < frame.height; ++y) {
-    const double dy = y + 0.5 - kDiscCentreY;
-    if (std::abs(dy) < kClearOfEdge) continue;
+    const double fromSplitY = y + 0.5 - card.splitY;
+    if (std::abs(fromSplitY) < kClearOfEdge) continue;
+    const double dy = y + 0.5 - card.discCentreY;
     // Row by row through the buffer: this runs on every pixel of every frame.
     const std::uint8_t* row = &frame.rgb[static_cast<std::size_t>(y) * frame.width * 3];
     for (int x = 0; x < frame.width; ++x) {
-      const double dx = x + 0.5 - kDiscCentreX;
-      if (std::abs(dx) < kClearOfEdge || dx * dx + dy * dy < kClearOfDisc * kClearOfDisc) continue;
-      if (kNumberCell.Contains(x, y) || kClockCell.Contains(x, y) || kRateCell.Contains(x, y)) {
+      const double fromSplitX = x + 0.5 - card.splitX;
+      if (std::abs(fromSplitX) < kClearOfEdge) continue;
+      const double dx = x + 0.5 - card.discCentreX;
+      if (dx * dx + dy * dy < clearOfDisc * clearOfDisc) continue;
+      if (Contains(card.numberCell, x, y) || Contains(card.clockCell, x, y) ||
+          Contains(card.rateCell, x, y)) {
         continue;
       }
-      const Tone expected = (dx < 0) == (dy < 0) ? Tone::Dark : Tone::Light;
+      const Tone expected = (fromSplitX < 0) == (fromSplitY < 0) ? Tone::Dark : Tone::Light;
       const Color c{row[x * 3], row[x * 3 + 1], row[x * 3 + 2]};
       if (ToneOf(c) != expected || !IsNeutral(c)) {
         findings.Add("ground at (" + std::to_string(x) + "," + std::to_string(y) + ") is " +
@@ -140,14 +141,16 @@ void CheckGround(const DecodedImage& frame, Findings& findings) {
 }
 
 // The quarters: finds the angle the disc has turned to from one ring of samples, then checks
-// rings from near the centre to near the rim against it, away from the quarters' edges.
-void CheckDiscQuarters(const DecodedImage& frame, Findings& findings) {
-  constexpr double kFitRadius = 90.0;
+// rings from near the centre to near the rim against it, away from the quarters' edges. The
+// rings are those of the 640 x 400 card's disc, scaled with it.
+void CheckDiscQuarters(const DecodedImage& frame, const CardRegions& card, Findings& findings) {
+  const double scale = card.discRadiusPx / kDesignDiscRadiusPx;
+  const double fitRadius = 90.0 * scale;
   int bestPhase = 0;
   int bestMatches = -1;
   std::array<Tone, 360> fitRing{};
   for (int degrees = 0; degrees < 360; ++degrees) {
-    fitRing[degrees] = ToneOf(AtPolar(frame, kFitRadius, degrees));
+    fitRing[degrees] = ToneOf(AtPolar(frame, card, fitRadius, degrees));
   }
   for (int phase = 0; phase < 180; ++phase) {
     int matches = 0;
@@ -161,17 +164,22 @@ void CheckDiscQuarters(const DecodedImage& frame, Findings& findings) {
     }
   }
 
-  constexpr std::array<double, 5> kRadii{30.0, 60.0, 90.0, 120.0, 140.0};
+  constexpr std::array<double, 5> kDesignRadii{30.0, 60.0, 90.0, 120.0, 140.0};
   // Blur and the outlines drawn along the edges reach a few pixels, and the fitted angle is
-  // within half a degree.
+  // within half a degree. On a small disc the inner rings lie so near the edges that little or
+  // nothing of them is checked.
   constexpr double kEdgeClearancePx = 4.0;
-  for (const double radius : kRadii) {
+  // On a small disc the outer ring would reach the rim's outline.
+  const double outermost = card.discRadiusPx - kEdgeClearancePx;
+  for (const double designRadius : kDesignRadii) {
+    const double radius = designRadius * scale;
+    if (radius > outermost) continue;
     const double clearance = 1.0 + kEdgeClearancePx / radius * 180.0 / std::numbers::pi;
     for (int degrees = 0; degrees < 360; ++degrees) {
       const double fromEdge = std::fmod(degrees - bestPhase + 720.0, 90.0);
       if (std::min(fromEdge, 90.0 - fromEdge) < clearance) continue;
       const Tone expected = DarkAt(degrees, bestPhase) ? Tone::Dark : Tone::Light;
-      const Color c = AtPolar(frame, radius, degrees);
+      const Color c = AtPolar(frame, card, radius, degrees);
       if (ToneOf(c) != expected || !IsNeutral(c)) {
         findings.Add("disc at radius " + std::to_string(static_cast<int>(radius)) + ", " +
                      std::to_string(degrees) + " degrees is " + Describe(c) + ", not " +
@@ -184,18 +192,19 @@ void CheckDiscQuarters(const DecodedImage& frame, Findings& findings) {
 
 // The rim: crossing it, one meets a change from the quarter to the ground or, where both have
 // the same colour, the quarter's outline in the other colour. Either way, dark and light both
-// appear. The outline is one pixel wide and not smoothed, so its pixels touch only at their
-// corners on the diagonals, where a ray can slip between them: each step along the ray looks at
-// the pixels around it too.
-void CheckDiscRim(const DecodedImage& frame, Findings& findings) {
+// appear. The outline is one pixel wide at every size and not smoothed, so its pixels touch only
+// at their corners on the diagonals, where a ray can slip between them: each step along the ray
+// looks at the pixels around it too.
+void CheckDiscRim(const DecodedImage& frame, const CardRegions& card, Findings& findings) {
   constexpr int kMinContrast = 128;
   for (int degrees = 0; degrees < 360; ++degrees) {
     const double radians = degrees * std::numbers::pi / 180.0;
     int darkest = 255;
     int lightest = 0;
-    for (double radius = kDiscRadius - 5.0; radius <= kDiscRadius + 5.0; radius += 0.5) {
-      const int x = static_cast<int>(std::floor(kDiscCentreX + radius * std::cos(radians)));
-      const int y = static_cast<int>(std::floor(kDiscCentreY - radius * std::sin(radians)));
+    for (double radius = card.discRadiusPx - 5.0; radius <= card.discRadiusPx + 5.0;
+         radius += 0.5) {
+      const int x = static_cast<int>(std::floor(card.discCentreX + radius * std::cos(radians)));
+      const int y = static_cast<int>(std::floor(card.discCentreY - radius * std::sin(radians)));
       for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx) {
           const int luma = Luma(frame.At(std::clamp(x + dx, 0, frame.width - 1),
@@ -212,6 +221,8 @@ void CheckDiscRim(const DecodedImage& frame, Findings& findings) {
   }
 }
 
+bool HasThinStrokes(int fontEmPx) { return fontEmPx < kThinStrokesBelowEmPx; }
+
 struct Ink {
   int pixels = 0;      // of the ink's tone
   int background = 0;  // of the opposite tone
@@ -219,16 +230,19 @@ struct Ink {
   int rightmost = 0;
 };
 
-Ink FindInk(const DecodedImage& frame, Box box, Tone ink) {
+// The ink of a text in `box`: pixels of the ink's tone, or with thin strokes every pixel off the
+// background's tone.
+Ink FindInk(const DecodedImage& frame, const PixelBox& box, Tone ink, bool thinStrokes) {
+  const Tone background = ink == Tone::Dark ? Tone::Light : Tone::Dark;
   Ink found;
   for (int y = box.top; y < box.bottom; ++y) {
     for (int x = box.left; x < box.right; ++x) {
       const Tone tone = ToneOf(frame.At(x, y));
-      if (tone == Tone::Between) continue;
-      if (tone != ink) {
+      if (tone == background) {
         ++found.background;
         continue;
       }
+      if (tone != ink && !thinStrokes) continue;
       found.leftmost = found.pixels == 0 ? x : std::min(found.leftmost, x);
       found.rightmost = found.pixels == 0 ? x : std::max(found.rightmost, x);
       ++found.pixels;
@@ -239,66 +253,82 @@ Ink FindInk(const DecodedImage& frame, Box box, Tone ink) {
 
 // A text's ink: enough of it, on more background than ink, starting or ending where the text is
 // anchored.
-void CheckText(const DecodedImage& frame, const std::string& name, Box box, Tone ink,
-               std::optional<std::pair<int, int>> leftmostRange,
+void CheckText(const DecodedImage& frame, const CardRegions& card, const std::string& name,
+               const PixelBox& box, Tone ink, std::optional<std::pair<int, int>> leftmostRange,
                std::optional<std::pair<int, int>> rightmostRange, Findings& findings) {
-  // Even a lone "1" at this size has some hundred pixels of ink.
-  constexpr int kMinInk = 40;
-  const Ink found = FindInk(frame, box, ink);
-  if (found.pixels < kMinInk || found.background <= found.pixels) {
+  // Even a lone "1" of the 640 x 400 card's 40-pixel font has some hundred pixels of ink; the
+  // least asked for goes with the glyphs' area.
+  constexpr int kDesignMinInk = 40;
+  constexpr int kDesignEmPx = static_cast<int>(kCardFontEmPx);
+  // A "1" of the smallest card's 4-pixel font has three.
+  constexpr int kLeastMinInk = 2;
+  const int minInk = std::max(
+      kLeastMinInk, kDesignMinInk * card.fontEmPx * card.fontEmPx / (kDesignEmPx * kDesignEmPx));
+  const bool thinStrokes = HasThinStrokes(card.fontEmPx);
+  const int blurPx = thinStrokes ? 1 : 0;
+  const Ink found = FindInk(frame, box, ink, thinStrokes);
+  if (found.pixels < minInk || found.background <= found.pixels) {
     findings.Add(name + ": " + std::to_string(found.pixels) + " pixels of " + ToneName(ink) +
                  " ink on " + std::to_string(found.background) + " of background");
     return;
   }
   if (leftmostRange &&
-      (found.leftmost < leftmostRange->first || found.leftmost > leftmostRange->second)) {
+      (found.leftmost < leftmostRange->first - blurPx || found.leftmost > leftmostRange->second)) {
     findings.Add(name + " starts at x = " + std::to_string(found.leftmost));
   }
-  if (rightmostRange &&
-      (found.rightmost < rightmostRange->first || found.rightmost > rightmostRange->second)) {
+  if (rightmostRange && (found.rightmost < rightmostRange->first ||
+                         found.rightmost > rightmostRange->second + blurPx)) {
     findings.Add(name + " ends at x = " + std::to_string(found.rightmost));
   }
 }
 
-}  // namespace
-
-::testing::AssertionResult ShowsTestCard(const DecodedImage& frame) {
+// Whether the card can be drawn at `size`, and the frame is a whole picture of that size.
+::testing::AssertionResult IsPictureOfSize(const DecodedImage& frame, FrameSize size) {
+  if (!FrameSizeAllowed(size)) {
+    return ::testing::AssertionFailure() << "no card is drawn at " << SizeText(size);
+  }
   if (!frame.ok) return ::testing::AssertionFailure() << "no picture: " << frame.error;
-  if (frame.width != kFrameWidthPx || frame.height != kFrameHeightPx) {
-    return ::testing::AssertionFailure()
-           << "the picture is " << frame.width << " x " << frame.height << ", not " << kFrameWidthPx
-           << " x " << kFrameHeightPx;
+  if (frame.width != size.widthPx || frame.height != size.heightPx) {
+    return ::testing::AssertionFailure() << "the picture is " << frame.width << " x "
+                                         << frame.height << ", not " << SizeText(size);
   }
   if (frame.rgb.size() != static_cast<std::size_t>(frame.width) * frame.height * 3) {
     return ::testing::AssertionFailure() << "the picture holds " << frame.rgb.size() << " bytes";
   }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+::testing::AssertionResult ShowsTestCard(const DecodedImage& frame, FrameSize size) {
+  if (auto whole = IsPictureOfSize(frame, size); !whole) return whole;
+  const CardRegions card = CardRegionsFor(size);
   Findings findings;
-  CheckGround(frame, findings);
-  CheckDiscQuarters(frame, findings);
-  CheckDiscRim(frame, findings);
-  // Every digit's left side bearing is under 5 pixels, and so is the right one of "s"; that of
-  // "1", the widest, is under 8.
-  CheckText(frame, "frame number", kNumberInk, Tone::Dark, std::pair{10, 20}, std::nullopt,
-            findings);
-  CheckText(frame, "clock", kClockInk, Tone::Dark, std::nullopt, std::pair{615, 631}, findings);
-  CheckText(frame, "rate", kRateInk, Tone::Light, std::nullopt, std::pair{630, 639}, findings);
+  CheckGround(frame, card, findings);
+  CheckDiscQuarters(frame, card, findings);
+  CheckDiscRim(frame, card, findings);
+  CheckText(frame, card, "frame number", card.numberInk, Tone::Dark,
+            std::pair{card.numberLeftmostMin, card.numberLeftmostMax}, std::nullopt, findings);
+  CheckText(frame, card, "clock", card.clockInk, Tone::Dark, std::nullopt,
+            std::pair{card.clockRightmostMin, card.clockRightmostMax}, findings);
+  CheckText(frame, card, "rate", card.rateInk, Tone::Light, std::nullopt,
+            std::pair{card.rateRightmostMin, card.rateRightmostMax}, findings);
   return findings.Result();
 }
 
-DecodedImage DrawnCard(std::int32_t frameNumber) {
-  TBitmap bitmap(kFrameWidthPx, kFrameHeightPx);
-  bitmap.Canvas().SetFont(kCardFontFamily, kCardFontEmPx);
+DecodedImage DrawnCard(std::int32_t frameNumber, FrameSize size) {
+  TBitmap bitmap(size.widthPx, size.heightPx);
   DrawTestCard(bitmap, 0, frameNumber, 0);
   DecodedImage card;
   card.ok = true;
-  card.width = kFrameWidthPx;
-  card.height = kFrameHeightPx;
-  card.rgb.resize(static_cast<std::size_t>(kFrameWidthPx) * kFrameHeightPx * 3);
+  card.width = size.widthPx;
+  card.height = size.heightPx;
+  card.rgb.resize(static_cast<std::size_t>(size.widthPx) * size.heightPx * 3);
   std::uint8_t* out = card.rgb.data();
-  for (int y = 0; y < kFrameHeightPx; ++y) {
+  for (int y = 0; y < size.heightPx; ++y) {
     // The bitmap's pixels are blue, green, red, unused.
     const std::uint8_t* row = bitmap.Pixels() + static_cast<std::size_t>(y) * bitmap.Stride();
-    for (int x = 0; x < kFrameWidthPx; ++x, out += 3) {
+    for (int x = 0; x < size.widthPx; ++x, out += 3) {
       out[0] = row[x * 4 + 2];
       out[1] = row[x * 4 + 1];
       out[2] = row[x * 4];
@@ -309,10 +339,16 @@ DecodedImage DrawnCard(std::int32_t frameNumber) {
 
 int NumberCellMismatches(const DecodedImage& frame, const DecodedImage& reference,
                          int referenceRowsDown) {
+  const FrameSize size{frame.width, frame.height};
+  if (!FrameSizeAllowed(size) || reference.width != frame.width ||
+      reference.height != frame.height) {
+    return std::numeric_limits<int>::max();
+  }
+  const PixelBox cell = CardRegionsFor(size).numberInk;
   int mismatches = 0;
-  for (int y = kNumberInk.top; y < kNumberInk.bottom; ++y) {
+  for (int y = cell.top; y < cell.bottom; ++y) {
     const int referenceY = std::clamp(y + referenceRowsDown, 0, reference.height - 1);
-    for (int x = kNumberInk.left; x < kNumberInk.right; ++x) {
+    for (int x = cell.left; x < cell.right; ++x) {
       const bool inkThere = Luma(reference.At(x, referenceY)) < 128;
       const bool inkHere = Luma(frame.At(x, y)) < 128;
       mismatches += inkThere != inkHere;
@@ -323,35 +359,136 @@ int NumberCellMismatches(const DecodedImage& frame, const DecodedImage& referenc
 
 namespace {
 
-// Compression moves a few pixels of the glyphs' edges across the middle grey.
-constexpr int kAllowedMismatches = 40;
-
-bool IsFullFrame(const DecodedImage& frame) {
-  return frame.ok && frame.width == kFrameWidthPx && frame.height == kFrameHeightPx;
+// Compression moves a few pixels of the glyphs' edges across the middle grey: up to 40 of the
+// 640 x 400 card's. Smaller cards have fewer, as their glyphs' outlines are shorter; larger ones
+// more, in step with the glyphs' area rather than their outlines, as the blocks along the edges
+// blur more of the larger strokes (at quality 75, ten digits at 1920 x 1080 move some 200 pixels
+// against 28 at 640 x 400, and another number differs in some 900).
+int AllowedMismatches(FrameSize size) {
+  constexpr int kDesignAllowedMismatches = 40;
+  const int scaled = ScaleCardLength(size, kDesignAllowedMismatches);
+  if (scaled <= kDesignAllowedMismatches) return scaled;
+  return static_cast<int>(
+      std::lround(static_cast<double>(scaled) * scaled / kDesignAllowedMismatches));
 }
 
-::testing::AssertionResult NotAFullFrame(const DecodedImage& frame) {
-  return ::testing::AssertionFailure()
-         << "not a " << kFrameWidthPx << " x " << kFrameHeightPx << " picture: " << frame.error;
+// Thin glyphs, compared by grey level: the largest difference between two pixels of the cells,
+// and the sum of the differences.
+struct GreyDifference {
+  int largest = 0;
+  std::int64_t sum = 0;
+};
+
+GreyDifference NumberCellDifference(const DecodedImage& frame, const DecodedImage& reference,
+                                    const PixelBox& cell) {
+  GreyDifference difference;
+  for (int y = cell.top; y < cell.bottom; ++y) {
+    for (int x = cell.left; x < cell.right; ++x) {
+      const int apart = std::abs(Luma(frame.At(x, y)) - Luma(reference.At(x, y)));
+      difference.largest = std::max(difference.largest, apart);
+      difference.sum += apart;
+    }
+  }
+  return difference;
+}
+
+// Compression leaves thin glyphs' pixels within some fifty levels of their values as drawn at
+// the qualities the stream is read at, while another digit puts some pixels ninety or more
+// levels off, except at the smallest sizes, whose few-pixel digits can differ by less.
+constexpr int kThinGlyphsMostApart = 64;
+
+::testing::AssertionResult ThinNumberMatches(const DecodedImage& frame,
+                                             const DecodedImage& reference, const PixelBox& cell,
+                                             const std::string& what) {
+  const GreyDifference difference = NumberCellDifference(frame, reference, cell);
+  if (difference.largest <= kThinGlyphsMostApart) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "a pixel of the frame number's cell is "
+                                       << difference.largest << " levels off " << what;
+}
+
+// The numbers that a few pixels of thin glyphs showing `number` could be taken for: those
+// either side of it, and those that differ from it in one digit.
+std::vector<std::int32_t> LookAlikes(std::int32_t number) {
+  std::vector<std::int32_t> numbers;
+  const auto add = [&numbers, number](std::int64_t other) {
+    if (other >= 0 && other <= std::numeric_limits<std::int32_t>::max() && other != number) {
+      numbers.push_back(static_cast<std::int32_t>(other));
+    }
+  };
+  add(static_cast<std::int64_t>(number) - 1);
+  add(static_cast<std::int64_t>(number) + 1);
+  const std::string digits = std::to_string(number);
+  const std::size_t first = digits.find_first_of("0123456789");
+  for (std::size_t at = first; at < digits.size(); ++at) {
+    for (char digit = '0'; digit <= '9'; ++digit) {
+      // A leading zero would draw another text, not another number.
+      if (digit == digits[at] || (at == first && digit == '0' && digits.size() > first + 1)) {
+        continue;
+      }
+      std::string other = digits;
+      other[at] = digit;
+      add(std::stoll(other));
+    }
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
+// Thin glyphs showing `frameNumber`: near enough to it as drawn, and nearer to it than to any
+// number they could be taken for, which at the smallest sizes may be nearly as near.
+::testing::AssertionResult ShowsThinFrameNumber(const DecodedImage& frame, std::int32_t frameNumber,
+                                                FrameSize size) {
+  const PixelBox cell = CardRegionsFor(size).numberInk;
+  const std::string what = "frame " + std::to_string(frameNumber) + " as drawn";
+  const DecodedImage drawn = DrawnCard(frameNumber, size);
+  if (auto near = ThinNumberMatches(frame, drawn, cell, what); !near) return near;
+  const std::int64_t own = NumberCellDifference(frame, drawn, cell).sum;
+  for (const std::int32_t other : LookAlikes(frameNumber)) {
+    const std::int64_t apart = NumberCellDifference(frame, DrawnCard(other, size), cell).sum;
+    if (apart <= own) {
+      return ::testing::AssertionFailure()
+             << "the frame number's cell is as near to frame " << other << " as drawn (" << apart
+             << " levels in all) as to frame " << frameNumber << " (" << own << ")";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+bool IsFullFrame(const DecodedImage& frame, FrameSize size) {
+  return frame.ok && frame.width == size.widthPx && frame.height == size.heightPx &&
+         FrameSizeAllowed(size);
+}
+
+::testing::AssertionResult NotAFullFrame(const DecodedImage& frame, FrameSize size) {
+  return ::testing::AssertionFailure() << "not a " << SizeText(size) << " picture: " << frame.error;
 }
 
 }  // namespace
 
-::testing::AssertionResult ShowsFrameNumber(const DecodedImage& frame, std::int32_t frameNumber) {
-  if (!IsFullFrame(frame)) return NotAFullFrame(frame);
-  const int mismatches = NumberCellMismatches(frame, DrawnCard(frameNumber));
-  if (mismatches <= kAllowedMismatches) return ::testing::AssertionSuccess();
+::testing::AssertionResult ShowsFrameNumber(const DecodedImage& frame, std::int32_t frameNumber,
+                                            FrameSize size) {
+  if (!IsFullFrame(frame, size)) return NotAFullFrame(frame, size);
+  if (HasThinStrokes(CardRegionsFor(size).fontEmPx)) {
+    return ShowsThinFrameNumber(frame, frameNumber, size);
+  }
+  const int mismatches = NumberCellMismatches(frame, DrawnCard(frameNumber, size));
+  if (mismatches <= AllowedMismatches(size)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << mismatches << " pixels of the frame number's cell differ from frame " << frameNumber
          << " as drawn";
 }
 
 ::testing::AssertionResult ShowsSameNumberAs(const DecodedImage& frame,
-                                             const DecodedImage& reference) {
-  if (!IsFullFrame(frame)) return NotAFullFrame(frame);
-  if (!IsFullFrame(reference)) return NotAFullFrame(reference) << " (the reference)";
+                                             const DecodedImage& reference, FrameSize size) {
+  if (!IsFullFrame(frame, size)) return NotAFullFrame(frame, size);
+  if (!IsFullFrame(reference, size)) return NotAFullFrame(reference, size) << " (the reference)";
+  const CardRegions card = CardRegionsFor(size);
+  if (HasThinStrokes(card.fontEmPx)) {
+    return ThinNumberMatches(frame, reference, card.numberInk, "the reference");
+  }
   const int mismatches = NumberCellMismatches(frame, reference);
-  if (mismatches <= kAllowedMismatches) return ::testing::AssertionSuccess();
+  if (mismatches <= AllowedMismatches(size)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << mismatches << " pixels of the frame number's cell differ from the reference";
 }
@@ -363,16 +500,21 @@ bool IsFullFrame(const DecodedImage& frame) {
   if (frames.FrameCount() != count) {
     return ::testing::AssertionFailure() << frames.FrameCount() << " frames, not " << count;
   }
+  const FrameSize size = frames.Size();
+  const FrameNumberCheck shows =
+      showsNumber ? showsNumber : [size](const DecodedImage& frame, std::int32_t number) {
+        return ShowsFrameNumber(frame, number, size);
+      };
   for (std::size_t index = 0; index < count; ++index) {
     const DecodedImage frame = frames.Frame(index);
     const auto number = static_cast<std::int32_t>(index + 1);
-    if (const auto card = ShowsTestCard(frame); !card) {
+    if (const auto card = ShowsTestCard(frame, size); !card) {
       return ::testing::AssertionFailure() << "frame " << number << ": " << card.message();
     }
-    if (const auto shown = showsNumber(frame, number); !shown) {
+    if (const auto shown = shows(frame, number); !shown) {
       return ::testing::AssertionFailure() << "frame " << number << ": " << shown.message();
     }
-    if (index == 1 && showsNumber(frame, number - 1)) {
+    if (index == 1 && shows(frame, number - 1)) {
       return ::testing::AssertionFailure() << "frames 1 and 2 cannot be told apart";
     }
   }

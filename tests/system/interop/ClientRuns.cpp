@@ -3,7 +3,6 @@
 #include <fstream>
 #include <string_view>
 
-#include "core/Constants.h"
 #include "tests/system/interop/CardCheck.h"
 #include "tests/system/interop/PngFile.h"
 #include "tests/system/interop/RawVideoFile.h"
@@ -56,20 +55,21 @@ std::string PageShowing(const std::string& url) {
 }
 
 ProcessResult RunHeadlessChromium(const std::filesystem::path& profile,
-                                  const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{"chromium",
-                                "--headless",
-                                "--no-sandbox",
-                                "--disable-gpu",
-                                "--disable-quic",
-                                "--disable-background-networking",
-                                "--disable-component-update",
-                                "--disable-sync",
-                                "--no-first-run",
-                                "--hide-scrollbars",
-                                "--user-data-dir=" + profile.string(),
-                                "--window-size=640,400",
-                                "--timeout=" + std::to_string(kPageLoadLimitMs)};
+                                  const std::vector<std::string>& arguments, FrameSize window) {
+  std::vector<std::string> argv{
+      "chromium",
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+      "--hide-scrollbars",
+      "--user-data-dir=" + profile.string(),
+      "--window-size=" + std::to_string(window.widthPx) + "," + std::to_string(window.heightPx),
+      "--timeout=" + std::to_string(kPageLoadLimitMs)};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return RunProcess(argv, kBrowserTimeout);
 }
@@ -78,7 +78,8 @@ ProcessResult RunHeadlessChromium(const std::filesystem::path& profile,
                                                     const std::filesystem::path& directory,
                                                     int frames,
                                                     const std::vector<std::string>& inputOptions,
-                                                    const FrameNumberCheck& showsNumber) {
+                                                    const FrameNumberCheck& showsNumber,
+                                                    FrameSize size) {
   const std::filesystem::path output = directory / "frames.yuv";
   const ProcessResult decode = DecodeWithFfmpeg(url, output, frames, inputOptions);
   if (!decode.started) return ::testing::AssertionFailure() << "ffmpeg is not installed";
@@ -87,12 +88,13 @@ ProcessResult RunHeadlessChromium(const std::filesystem::path& profile,
     return ::testing::AssertionFailure()
            << "ffmpeg ended with " << decode.exitCode << " saying: " << decode.err;
   }
-  RawVideoFile decoded(output, RawPixelFormat::Yuv420FullRange, kFrameWidthPx, kFrameHeightPx);
+  RawVideoFile decoded(output, RawPixelFormat::Yuv420FullRange, size.widthPx, size.heightPx);
   return ShowsNumberedCards(decoded, static_cast<std::size_t>(frames), showsNumber);
 }
 
 ::testing::AssertionResult ChromiumShowsTheCard(const std::string& url,
-                                                const std::filesystem::path& directory) {
+                                                const std::filesystem::path& directory,
+                                                FrameSize size) {
   const std::filesystem::path page = directory / "page.html";
   const std::filesystem::path screenshot = directory / "screenshot.png";
   {
@@ -100,8 +102,9 @@ ProcessResult RunHeadlessChromium(const std::filesystem::path& profile,
     out << PageShowing(url);
     if (!out.good()) return ::testing::AssertionFailure() << "cannot write " << page;
   }
-  const ProcessResult browser = RunHeadlessChromium(
-      directory / "profile", {"--screenshot=" + screenshot.string(), "file://" + page.string()});
+  const ProcessResult browser =
+      RunHeadlessChromium(directory / "profile",
+                          {"--screenshot=" + screenshot.string(), "file://" + page.string()}, size);
   if (!browser.started) return ::testing::AssertionFailure() << "chromium is not installed";
   if (browser.timedOut)
     return ::testing::AssertionFailure() << "chromium timed out: " << browser.err;
@@ -113,7 +116,7 @@ ProcessResult RunHeadlessChromium(const std::filesystem::path& profile,
   }
   const DecodedImage shot = ReadPng(screenshot);
   if (!shot.ok) return ::testing::AssertionFailure() << shot.error << "\n" << browser.err;
-  return ShowsTestCard(shot);
+  return ShowsTestCard(shot, size);
 }
 
 }  // namespace zv::test

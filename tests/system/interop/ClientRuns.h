@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testcard/FrameSize.h"
 #include "testing/ChildProcess.h"
 #include "tests/system/interop/CardCheck.h"
 
@@ -44,23 +45,25 @@ ProcessResult DecodeWithGstreamer(const std::string& url, const std::filesystem:
 std::string PageShowing(const std::string& url);
 
 // Headless Chromium with a fresh profile in `profile`, and no background traffic or updates:
-// the only connections it makes are those the page asks for. It waits for the page to load
-// (which an <img> of a stream allows after its first part) for at most 15 s, then does what
-// `arguments` ask, e.g. --screenshot=FILE or --dump-dom, with the page's URL last.
+// the only connections it makes are those the page asks for. Its window, and so a screenshot,
+// is `window` in size. It waits for the page to load (which an <img> of a stream allows after
+// its first part) for at most 15 s, then does what `arguments` ask, e.g. --screenshot=FILE or
+// --dump-dom, with the page's URL last.
 ProcessResult RunHeadlessChromium(const std::filesystem::path& profile,
-                                  const std::vector<std::string>& arguments);
+                                  const std::vector<std::string>& arguments, FrameSize window = {});
 
 // ffmpeg reads `frames` frames of `url` into a file in `directory`, exits with 0 and says
-// nothing at warning level, and the frames show the card numbered from 1, in order, as
-// `showsNumber` reads the numbers.
+// nothing at warning level, and the frames show the card at `size` numbered from 1, in order,
+// as `showsNumber` reads the numbers (by default ShowsFrameNumber at `size`).
 ::testing::AssertionResult FfmpegReadsNumberedCards(
     const std::string& url, const std::filesystem::path& directory, int frames,
-    const std::vector<std::string>& inputOptions = {},
-    const FrameNumberCheck& showsNumber = ShowsFrameNumber);
+    const std::vector<std::string>& inputOptions = {}, const FrameNumberCheck& showsNumber = {},
+    FrameSize size = {});
 
-// Headless Chromium shows `url` in an <img> on a page in `directory`, and its screenshot shows
-// the card.
+// Headless Chromium shows `url` in an <img> on a page in `directory`, in a window of `size`,
+// and its screenshot shows the card at that size.
 ::testing::AssertionResult ChromiumShowsTheCard(const std::string& url,
-                                                const std::filesystem::path& directory);
+                                                const std::filesystem::path& directory,
+                                                FrameSize size = {});
 
 }  // namespace zv::test

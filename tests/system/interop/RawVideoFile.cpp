@@ -1,6 +1,7 @@
 #include "tests/system/interop/RawVideoFile.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <system_error>
 #include <vector>
@@ -40,11 +41,28 @@ void Yuv420ToRgb(const std::vector<std::uint8_t>& yuv, int width, int height,
   }
 }
 
+// The bytes of a row of RGB, as the file has them.
+std::size_t RgbRowBytes(RawPixelFormat format, int width) {
+  const std::size_t packed = static_cast<std::size_t>(width) * 3;
+  return format == RawPixelFormat::Rgb24PaddedRows ? (packed + 3) / 4 * 4 : packed;
+}
+
 std::size_t BytesPerFrame(RawPixelFormat format, int width, int height) {
+  if (format != RawPixelFormat::Yuv420FullRange) return RgbRowBytes(format, width) * height;
   const std::size_t pixels = static_cast<std::size_t>(width) * height;
-  if (format == RawPixelFormat::Rgb24) return pixels * 3;
   const std::size_t chroma = static_cast<std::size_t>((width + 1) / 2) * ((height + 1) / 2);
   return pixels + 2 * chroma;
+}
+
+// Packed RGB from rows that may have padding after them.
+void UnpadRgb(const std::vector<std::uint8_t>& rows, std::size_t rowBytes, int width, int height,
+              std::vector<std::uint8_t>& rgb) {
+  const std::size_t packed = static_cast<std::size_t>(width) * 3;
+  rgb.resize(packed * height);
+  for (int y = 0; y < height; ++y) {
+    std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(y * rowBytes), packed,
+                rgb.begin() + static_cast<std::ptrdiff_t>(y * packed));
+  }
 }
 
 }  // namespace
@@ -80,6 +98,8 @@ DecodedImage RawVideoFile::Frame(std::size_t index) {
   image.height = height_;
   if (format_ == RawPixelFormat::Rgb24) {
     image.rgb = std::move(bytes);
+  } else if (format_ == RawPixelFormat::Rgb24PaddedRows) {
+    UnpadRgb(bytes, RgbRowBytes(format_, width_), width_, height_, image.rgb);
   } else {
     Yuv420ToRgb(bytes, width_, height_, image.rgb);
   }

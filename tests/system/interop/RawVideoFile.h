@@ -6,13 +6,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testcard/FrameSize.h"
 #include "tests/support/JpegFile.h"
 
 namespace zv::test {
 
 enum class RawPixelFormat {
-  Rgb24,           // three bytes per pixel: red, green, blue
-  Yuv420FullRange  // planar Y, then Cb and Cr at half width and height, JPEG's full range
+  Rgb24,            // three bytes per pixel: red, green, blue
+  Rgb24PaddedRows,  // the same, each row padded to a multiple of four bytes, as GStreamer has it
+  Yuv420FullRange   // planar Y, then Cb and Cr at half width and height rounded up, JPEG's
+                    // full range
 };
 
 class RawVideoFile {
@@ -20,6 +23,7 @@ class RawVideoFile {
   RawVideoFile(const std::filesystem::path& path, RawPixelFormat format, int width, int height);
 
   [[nodiscard]] bool Opened() const { return opened_; }
+  [[nodiscard]] FrameSize Size() const { return {width_, height_}; }
   [[nodiscard]] std::size_t FrameBytes() const { return frameBytes_; }
   // Whole frames in the file, and whether the file ends on a frame's end.
   [[nodiscard]] std::size_t FrameCount() const { return fileBytes_ / frameBytes_; }
