@@ -13,7 +13,8 @@
 namespace zv::test {
 
 // Every check below takes the size the frame should have, 640 x 400 unless said otherwise, and
-// looks for the card's parts where the card of that size has them (CardPlacesFor).
+// looks for the quadrants, the disc and the texts where the card of that size has them
+// (CardPlacesFor).
 
 // Whether `frame` is a picture of the card at `size`. At 640 x 400: black top-left and
 // bottom-right quadrants on white; the disc of radius 150 at (320, 200) with two opposite black

@@ -149,8 +149,8 @@ TEST_P(BrokenCard, FailsTheCheck) {
   EXPECT_FALSE(ShowsTestCard(frame));
 }
 
-// Each change applies to a picture of any size, where the card of that size has its parts; at
-// 640 x 400 the places are the card's own.
+// Each change applies to a picture of any size, finding the disc and the texts where the card of
+// that size has them; at 640 x 400 the places are the card's own.
 std::vector<Change> Changes() {
   // Compression's blur around a text, the same at every size.
   constexpr int kBlurPx = 4;
