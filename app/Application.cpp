@@ -16,6 +16,7 @@
 #include "app/StreamAddress.h"
 #include "app/TForm1.h"
 #include "auth/LoginGuard.h"
+#include "core/AllocatorArenas.h"
 #include "net/Socket.h"
 #include "observe/EventLog.h"
 #include "observe/Metrics.h"
@@ -115,6 +116,7 @@ int RunWithoutWindow(const std::string& program, const ProgramSettings& settings
 }  // namespace
 
 int RunApplication(int argc, char** argv) {
+  LimitAllocatorArenas();
   UseStartingConsole();
   EndOnTerminationSignals();
   IgnoreSigPipe();

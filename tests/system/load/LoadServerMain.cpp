@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/AllocatorArenas.h"
 #include "core/Constants.h"
 #include "net/IpAddress.h"
 #include "net/Socket.h"
@@ -43,6 +44,8 @@ std::optional<int> ParseQuality(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does, so that its memory is measured as the program would use it.
+  zv::LimitAllocatorArenas();
   zv::StreamOptions options;
   const char* descriptorLimit = nullptr;
   for (int i = 1; i < argc; ++i) {

@@ -1,0 +1,20 @@
+#include "core/AllocatorArenas.h"
+
+#include <malloc.h>
+
+namespace zv {
+
+namespace {
+
+constexpr int kAllocatorArenas = 2;
+
+}  // namespace
+
+void LimitAllocatorArenas() {
+#ifdef M_ARENA_MAX
+  // A setting the allocator refuses leaves its default, which only costs memory.
+  (void)mallopt(M_ARENA_MAX, kAllocatorArenas);
+#endif
+}
+
+}  // namespace zv
