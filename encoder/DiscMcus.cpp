@@ -52,8 +52,10 @@ class DiscMove {
     constexpr double kHalfDiagonal = (kMcuSizePx + 2) * 0.7071067811865476 + 1e-9;
     for (int r = 0; r < moved_; ++r) {
       const Ray& ray = rays_[r];
-      const double oldCross = ray.ox * middleY - ray.oy * middleX;
-      const double newCross = ray.nx * middleY - ray.ny * middleX;
+      const double oldCross =
+          static_cast<double>(ray.ox) * middleY - static_cast<double>(ray.oy) * middleX;
+      const double newCross =
+          static_cast<double>(ray.nx) * middleY - static_cast<double>(ray.ny) * middleX;
       if ((oldCross > 0) == (newCross > 0) && std::abs(oldCross) > kHalfDiagonal * ray.oldLength &&
           std::abs(newCross) > kHalfDiagonal * ray.newLength) {
         continue;

@@ -175,7 +175,8 @@ void McuLayout::MakePieces() {
       int count = 1;
       if (owner == McuOwner::Background || owner == McuOwner::Disc) {
         while (column + count < columns_ &&
-               owners_[static_cast<std::size_t>(first + count)] == owner) {
+               owners_[static_cast<std::size_t>(first) + static_cast<std::size_t>(count)] ==
+                   owner) {
           ++count;
         }
       }

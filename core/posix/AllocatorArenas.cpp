@@ -12,8 +12,9 @@ constexpr int kAllocatorArenas = 2;
 
 void LimitAllocatorArenas() {
 #ifdef M_ARENA_MAX
-  // A setting the allocator refuses leaves its default, which only costs memory.
-  (void)mallopt(M_ARENA_MAX, kAllocatorArenas);
+  // A setting the allocator refuses leaves its default, which only costs memory. Called first
+  // thing in main, before any other thread exists.
+  (void)mallopt(M_ARENA_MAX, kAllocatorArenas);  // NOLINT(concurrency-mt-unsafe)
 #endif
 }
 
