@@ -1,5 +1,8 @@
 #include "core/TThread.h"
 
+#include <atomic>
+#include <memory>
+
 namespace zv {
 
 TThread::~TThread() = default;
@@ -8,8 +11,15 @@ void TThread::StartFreeOnTerminate(std::unique_ptr<TThread> thread) {
   // Ownership passes to the new thread before it exists, so that it may delete itself as soon
   // as it runs; if it cannot be created, the object is deleted here instead.
   TThread* const self = thread.release();
+  // The new thread waits until it is detached before it runs. glibc's pthread_detach marks the
+  // thread detached and then reads its descriptor, which lies on the thread's stack; a thread
+  // that ended in between, detached, may already have given its stack back to the system, and
+  // the read then crashes the process (seen under floods of short connections). A thread that
+  // cannot end before the detach has returned leaves no such window.
+  auto detached = std::make_shared<std::atomic<bool>>(false);
   try {
-    std::thread([self] {
+    std::thread([self, detached] {
+      detached->wait(false);
       self->Run();
       delete self;
     }).detach();
@@ -17,6 +27,8 @@ void TThread::StartFreeOnTerminate(std::unique_ptr<TThread> thread) {
     delete self;
     throw;
   }
+  detached->store(true);
+  detached->notify_one();
 }
 
 void TThread::Start() {
