@@ -1,7 +1,8 @@
 #include "core/TThread.h"
 
-#include <atomic>
 #include <memory>
+
+#include "core/Latch.h"
 
 namespace zv {
 
@@ -16,10 +17,10 @@ void TThread::StartFreeOnTerminate(std::unique_ptr<TThread> thread) {
   // that ended in between, detached, may already have given its stack back to the system, and
   // the read then crashes the process (seen under floods of short connections). A thread that
   // cannot end before the detach has returned leaves no such window.
-  auto detached = std::make_shared<std::atomic<bool>>(false);
+  auto detached = std::make_shared<Latch>(1);
   try {
     std::thread([self, detached] {
-      detached->wait(false);
+      detached->Wait();
       self->Run();
       delete self;
     }).detach();
@@ -27,8 +28,7 @@ void TThread::StartFreeOnTerminate(std::unique_ptr<TThread> thread) {
     delete self;
     throw;
   }
-  detached->store(true);
-  detached->notify_one();
+  detached->CountDown();
 }
 
 void TThread::Start() {

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/Latch.h"
 #include "core/Utf16.h"
 #include "tests/system/window-win32/Polling.h"
 #include "tests/system/window-win32/WindowFinder.h"
@@ -82,11 +82,11 @@ TEST(Win32UiTest, CallsFromManyThreadsAtOnceEachRunOnceOnTheUiThreadWhileTheirCa
   int ran = 0;
   int ranElsewhere = 0;
   std::atomic<int> returnedEarly = 0;
-  std::latch start(kThreads);
+  Latch start(kThreads);
   TestThreads threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.Start([&] {
-      start.arrive_and_wait();
+      start.ArriveAndWait();
       for (int i = 0; i < kCallsEach; ++i) {
         bool done = false;
         ui.Synchronize([&] {
@@ -117,8 +117,8 @@ TEST(Win32UiTest, CallsStillRunWhileAMessageBoxIsOpen) {
   std::atomic<bool> boxClosed = false;
   std::atomic<int> ranWhileOpen = 0;
   std::atomic<int> ranElsewhere = 0;
-  std::latch boxSeen(1);
-  std::latch called(kCallers);
+  Latch boxSeen(1);
+  Latch called(kCallers);
   TestThreads threads;
   // The reporter: the UI thread shows its report, and the report's caller waits until the box
   // has been closed. Then the test is over.
@@ -144,21 +144,21 @@ TEST(Win32UiTest, CallsStillRunWhileAMessageBoxIsOpen) {
       for (HWND child : ChildrenOf(boxes.front())) texts += ToUtf8(TextOf(child)) + "\n";
       box = boxes.front();
     }
-    boxSeen.count_down();
+    boxSeen.CountDown();
     if (box == nullptr) return;
-    called.wait();
+    called.Wait();
     ::PostMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
   });
   for (int t = 0; t < kCallers; ++t) {
     threads.Start([&] {
-      boxSeen.wait();
+      boxSeen.Wait();
       if (box != nullptr) {
         ui.Synchronize([&] {
           if (::GetCurrentThreadId() != uiThread) ++ranElsewhere;
           if (!boxClosed && ::IsWindowVisible(box)) ++ranWhileOpen;
         });
       }
-      called.count_down();
+      called.CountDown();
     });
   }
   RunLoopFor(ui, kStartTimeout);

@@ -6,15 +6,14 @@
 
 #include <algorithm>
 #include <bit>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/Constants.h"
+#include "core/Latch.h"
 #include "tests/support/CardFrame.h"
 #include "tests/support/GreyFrame.h"
 #include "tests/support/GreyPatterns.h"
@@ -214,20 +213,13 @@ TEST(McuEncoderTest, ThreadsThatStartTogetherAllGetLibjpegsFile) {
   const std::vector<std::uint8_t> expected = CompressWithLibjpeg(frame);
   constexpr int kThreads = 4;
   std::vector<std::vector<std::uint8_t>> files(kThreads);
-  // A gate of a mutex and a condition variable, as the program itself uses, rather than
-  // std::latch: on Windows GCC 12's latch waits through libstdc++'s fallback for systems without
-  // futexes, and one run of this test under Wine hung until its time limit.
-  std::mutex gate;
-  std::condition_variable allArrived;
-  int arrived = 0;
+  // Our own latch, not std::latch: on Windows GCC 12's latch waits through libstdc++'s fallback
+  // for systems without futexes, and one run of this test under Wine hung until its time limit.
+  Latch allArrived(kThreads);
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
-      {
-        std::unique_lock lock(gate);
-        if (++arrived == kThreads) allArrived.notify_all();
-        allArrived.wait(lock, [&] { return arrived == kThreads; });
-      }
+      allArrived.ArriveAndWait();
       files[static_cast<std::size_t>(i)] = EncodeWithMcuCoder(frame);
     });
   }

@@ -1,0 +1,93 @@
+#include "core/TThread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/Latch.h"
+
+namespace zv {
+namespace {
+
+constexpr auto kAllEndedTimeout = std::chrono::seconds(60);
+
+// What the threads report to the test: how many bodies ran and how many objects were deleted.
+struct Tally {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int ran = 0;
+  int deleted = 0;
+};
+
+class CountingThread final : public TThread {
+ public:
+  explicit CountingThread(Tally& tally) : tally_(tally) {}
+  ~CountingThread() override {
+    std::lock_guard lock(tally_.mutex);
+    ++tally_.deleted;
+    tally_.changed.notify_all();
+  }
+
+ protected:
+  void Execute() override {
+    std::lock_guard lock(tally_.mutex);
+    ++tally_.ran;
+  }
+
+ private:
+  Tally& tally_;
+};
+
+// Threads that free themselves are started as connections are accepted, by several listeners at
+// once, each thread short. Every one must run its body once and be deleted once: a lost wake-up
+// in the start-up hand-off leaves a thread, and its client, waiting for ever.
+TEST(TThreadTest, EveryThreadThatFreesItselfRunsAndIsDeleted) {
+  constexpr int kStarters = 4;
+  constexpr int kThreadsEach = 500;
+  constexpr int kThreads = kStarters * kThreadsEach;
+  Tally tally;
+  std::vector<std::thread> starters;
+  for (int s = 0; s < kStarters; ++s) {
+    starters.emplace_back([&] {
+      for (int i = 0; i < kThreadsEach; ++i) {
+        TThread::StartFreeOnTerminate(std::make_unique<CountingThread>(tally));
+      }
+    });
+  }
+  for (std::thread& starter : starters) starter.join();
+  std::unique_lock lock(tally.mutex);
+  const bool allEnded =
+      tally.changed.wait_for(lock, kAllEndedTimeout, [&] { return tally.deleted == kThreads; });
+  EXPECT_TRUE(allEnded) << tally.deleted << " of " << kThreads << " deleted";
+  EXPECT_EQ(tally.ran, tally.deleted);
+}
+
+TEST(LatchTest, WaitersGoOnlyOnceEveryoneHasArrived) {
+  constexpr int kThreads = 8;
+  Latch allArrived(kThreads);
+  std::mutex mutex;
+  int arrivedBeforeAnyLeft = 0;
+  int leftEarly = 0;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&] {
+      {
+        std::lock_guard lock(mutex);
+        ++arrivedBeforeAnyLeft;
+      }
+      allArrived.ArriveAndWait();
+      std::lock_guard lock(mutex);
+      if (arrivedBeforeAnyLeft != kThreads) ++leftEarly;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(leftEarly, 0);
+}
+
+}  // namespace
+}  // namespace zv
