@@ -23,6 +23,9 @@ enum class RefusalReport { Notice, EventsLog };
 struct StreamOptions {
   // The frames' size and JPEG quality; by default the card's 640 x 400 at quality 90.
   FrameFormat format;
+  // One more line of text the card shows, this camera's own, already made from the label's
+  // pattern (its number and port put in); empty: the card as it always was.
+  std::string label;
   // At most this many frames per second to each connection; nothing: as fast as it reads.
   std::optional<double> framesPerSecond;
   // When a connection whose peer has fallen silent is given up.
