@@ -52,6 +52,8 @@ class ServerEvents {
  public:
   virtual ~ServerEvents() = default;
 
+  // The listener listens on `port`; told once, before any connection.
+  virtual void Listening(std::uint16_t /*port*/) {}
   virtual void ConnectionStarted(const Endpoint& /*peer*/) {}
   virtual void ConnectionEnded(const ConnectionSummary& /*summary*/) {}
   virtual void ConnectionRefused(const Endpoint& /*peer*/, Refusal /*reason*/) {}

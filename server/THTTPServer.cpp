@@ -138,6 +138,7 @@ void THTTPServer::Execute() {
   // Refused clients whose requests are read get an answer, and then the lingering close; if no
   // thread can be made for it, they are closed at once after their answer.
   if (options_.limits.Any() && options_.http.ReadsRequest()) (void)linger_.Launch();
+  options_.events->Listening(bound.ok() ? bound.value : port_);
   SetState(State::Listening, bound.ok() ? bound.value : port_);
 
   for (;;) {
