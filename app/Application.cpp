@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,9 +35,18 @@
 namespace zv {
 namespace {
 
-void PrintAddress(const IpAddress& address, std::uint16_t port) {
-  std::printf("%s\n", AddressLine(address, port).c_str());
+void PrintAddress(const IpAddress& address, std::span<const std::uint16_t> ports) {
+  std::printf("%s\n", AddressLine(address, ports).c_str());
   std::fflush(stdout);
+}
+
+// The ports of the cameras that listen, in order.
+std::vector<std::uint16_t> PortsTaken(const std::vector<std::optional<std::uint16_t>>& ports) {
+  std::vector<std::uint16_t> taken;
+  for (const std::optional<std::uint16_t>& port : ports) {
+    if (port) taken.push_back(*port);
+  }
+  return taken;
 }
 
 // The metrics' listener, started once the stream's listens, and its address line printed after
@@ -66,19 +76,28 @@ MetricsStart StartMetrics(const std::string& program, const ProgramSettings& set
 
 [[noreturn]] void RunWindow(DesktopUi& ui, const std::string& program,
                             const ProgramSettings& settings,
-                            const std::shared_ptr<Metrics>& metrics) {
-  TForm1 Form1(ui, settings.address, settings.port, settings.stream);
-  // Once the listener listens, the window names the port it took and the address is printed,
-  // without holding up the window: if it cannot listen, its report needs the message loop.
-  THTTPServer& server = Form1.Server();
+                            const std::shared_ptr<Metrics>& metrics,
+                            const CameraSet::EventsFor& eventsFor) {
+  TForm1 Form1(ui, settings.address, settings.port, settings.cameras, settings.stream,
+               settings.labelPattern, eventsFor);
+  // Once the listeners listen, the window names the ports they took and the address is
+  // printed, without holding up the window: if one cannot listen, its report needs the message
+  // loop.
+  CameraSet& cameras = Form1.Cameras();
   const IpAddress address = settings.address;
   // Lives until the process ends, which this function never returns before.
   MetricsStart metricsStart;
-  std::thread([&server, &ui, &Form1, &metricsStart, &program, &settings, &metrics, address] {
-    const auto listening = server.WaitUntilListening();
-    if (!listening) return;
-    ui.Synchronize([&] { Form1.ShowListening(*listening); });
-    PrintAddress(address, *listening);
+  std::thread([&cameras, &ui, &Form1, &metricsStart, &program, &settings, &metrics, address] {
+    const std::vector<std::uint16_t> ports = PortsTaken(cameras.WaitUntilListening());
+    // A lone camera has shown its own box; several are told of in one, whatever their number.
+    if (const std::vector<CameraFailure> failures = cameras.Failures();
+        cameras.Count() > 1 && !failures.empty()) {
+      const std::string text = CameraFailuresText(failures);
+      ui.Synchronize([&] { ui.ShowMessage(text); });
+    }
+    if (ports.empty()) return;
+    ui.Synchronize([&] { Form1.ShowListening(ports); });
+    PrintAddress(address, ports);
     // The window goes on without the metrics if their port cannot be had; the reason is on
     // standard error.
     metricsStart = StartMetrics(program, settings, metrics);
@@ -91,23 +110,30 @@ MetricsStart StartMetrics(const std::string& program, const ProgramSettings& set
   std::_Exit(EXIT_SUCCESS);
 }
 
-// Serves until the process is ended; returns only if the listener could not start.
+// Serves until the process is ended; returns only if a listener could not start.
 int RunWithoutWindow(const std::string& program, const ProgramSettings& settings,
-                     const std::shared_ptr<Metrics>& metrics) {
+                     const std::shared_ptr<Metrics>& metrics,
+                     const CameraSet::EventsFor& eventsFor) {
   ConsoleUi ui;
-  THTTPServer server(ui, settings.address, settings.port, settings.stream);
-  server.Start();
-  const auto listening = server.WaitUntilListening();
-  if (!listening) {
-    // The report is on standard error already; this says where, why and what to try.
-    if (const auto failure = server.LastFailure()) {
-      std::fprintf(
-          stderr, "%s\n",
-          CannotServeLine(program, settings.address, settings.port, failure->error).c_str());
+  CameraSet cameras(ui, settings.address, settings.port, settings.cameras, settings.stream,
+                    settings.labelPattern, eventsFor);
+  cameras.Start();
+  const std::vector<std::uint16_t> ports = PortsTaken(cameras.WaitUntilListening());
+  if (const std::vector<CameraFailure> failures = cameras.Failures(); !failures.empty()) {
+    if (cameras.Count() == 1) {
+      // The report is on standard error already; this says where, why and what to try.
+      std::fprintf(stderr, "%s\n",
+                   CannotServeLine(program, settings.address, settings.port,
+                                   failures.front().failure.error)
+                       .c_str());
+    } else {
+      // Without a window nobody would see which cameras serve: all serve, or the program ends.
+      std::fprintf(stderr, "%s\n",
+                   CamerasCannotServeLine(program, settings.address, failures).c_str());
     }
     return EXIT_FAILURE;
   }
-  PrintAddress(settings.address, *listening);
+  PrintAddress(settings.address, ports);
   const MetricsStart metricsStart = StartMetrics(program, settings, metrics);
   if (metricsStart.failed) return EXIT_FAILURE;
   for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
@@ -150,6 +176,7 @@ int RunApplication(int argc, char** argv) {
   if (log || metrics) {
     settings.stream.events = std::make_shared<ServerObserver>(std::move(log), metrics);
   }
+  const CameraSet::EventsFor eventsFor;
   // The listener's lines name the program as it was started, as every other line does.
   settings.stream.notice = [program](const std::string& line) {
     const std::string whole = program + ": " + line + "\n";
@@ -172,14 +199,14 @@ int RunApplication(int argc, char** argv) {
 
   if (settings.window == WindowChoice::WhereThereIsADisplay) {
     const DesktopOpening desktop = OpenDesktopSession(argv0, ApplicationTitle(ProgramPath(argv0)));
-    if (desktop.ui) RunWindow(*desktop.ui, program, settings, metrics);
+    if (desktop.ui) RunWindow(*desktop.ui, program, settings, metrics, eventsFor);
     if (!desktop.failure.empty()) {
       std::fprintf(stderr, "%s: %s; serving without a window\n", program.c_str(),
                    desktop.failure.c_str());
       std::fflush(stderr);
     }
   }
-  return RunWithoutWindow(program, settings, metrics);
+  return RunWithoutWindow(program, settings, metrics, eventsFor);
 }
 
 }  // namespace zv

@@ -5,6 +5,7 @@
 #include "auth/Credentials.h"
 #include "auth/LoginGuard.h"
 #include "auth/PasswordHash.h"
+#include "server/LabelPattern.h"
 #include "testcard/FrameSize.h"
 #include "ui/TerminationSignals.h"
 
@@ -149,6 +150,30 @@ Status CheckClientCount(const std::string& text) {
                  std::to_string(kMaxClientsLimit) + ")"};
 }
 
+// A number of cameras, from 1 to kMaxCameras, in plain digits.
+std::optional<int> ParseCameraCount(const std::string& text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [next, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || next != end || value < 1 || value > kMaxCameras) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+Status CheckCameraCount(const std::string& text) {
+  if (ParseCameraCount(text)) return {};
+  return Problem{Quoted(text) + " is not a number of cameras (1 to " +
+                 std::to_string(kMaxCameras) + ")"};
+}
+
+Status CheckLabel(const std::string& text) {
+  if (const std::optional<std::string> problem = LabelPatternProblem(text)) {
+    return Problem{Quoted(text) + ": " + *problem};
+  }
+  return {};
+}
+
 // A path as a request target carries it: from "/", printable, without spaces, query or
 // fragment, since only the path of a request is compared with it.
 Status CheckSnapshotPath(const std::string& text) {
@@ -222,6 +247,8 @@ CommandLineResult ParseCommandLine(std::string_view programName,
                        "Print the version and exit");
 
   std::string port;
+  std::string cameras;
+  std::string label;
   std::string address;
   std::string rate;
   std::string frameSize;
@@ -244,6 +271,21 @@ CommandLineResult ParseCommandLine(std::string_view programName,
       ->type_name("N")
       ->multi_option_policy(last)
       ->check(Check(CheckPort));
+  app.add_option("--cameras", cameras,
+                 "Serve N cameras, from 1 to 1000 (default: 1), camera k on\n"
+                 "port P + k - 1 from the --port P, or each on a port the\n"
+                 "system chooses with --port 0; each has its own clients,\n"
+                 "limits and numbering, and all have the same options")
+      ->type_name("N")
+      ->multi_option_policy(last)
+      ->check(Check(CheckCameraCount));
+  app.add_option("--label", label,
+                 "Draw TEXT at the top left of each camera's card, in\n"
+                 "printable ASCII: %n is the camera's number, %p its port,\n"
+                 "%% a percent sign; a text too long is cut (default: none)")
+      ->type_name("TEXT")
+      ->multi_option_policy(last)
+      ->check(Check(CheckLabel));
   app.add_option("--listen", address,
                  "IPv4 or IPv6 address to listen on (default: every IPv4\n"
                  "address); 127.0.0.1 or ::1 keep the stream on this machine,\n"
@@ -364,6 +406,13 @@ CommandLineResult ParseCommandLine(std::string_view programName,
 
   ProgramSettings settings;
   if (!port.empty()) settings.port = static_cast<std::uint16_t>(std::stoul(port));
+  if (!cameras.empty()) settings.cameras = *ParseCameraCount(cameras);
+  if (settings.port != 0 && settings.port + settings.cameras - 1 > 65535) {
+    return Refuse(programName, "option '--cameras': " + std::to_string(settings.cameras) +
+                                   " cameras from port " + std::to_string(settings.port) +
+                                   " would go past port 65535");
+  }
+  settings.labelPattern = label;
   if (!address.empty()) settings.address = *IpAddress::Parse(address);
   if (!rate.empty()) settings.stream.framesPerSecond = ParseRate(rate);
   // The stream and the snapshot are drawn in the one format.

@@ -21,6 +21,10 @@ enum class WindowChoice { WhereThereIsADisplay, Never };
 struct ProgramSettings {
   IpAddress address = IpAddress::AnyIPv4();
   std::uint16_t port = kStreamPort;
+  // How many cameras, on the ports from `port` on; each is a listener of its own.
+  int cameras = 1;
+  // The pattern of the label each camera draws (server/LabelPattern.h); empty: none.
+  std::string labelPattern;
   StreamOptions stream;
   WindowChoice window = WindowChoice::WhereThereIsADisplay;
   // The password file of --auth-file, read again on SIGHUP; empty without the option.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "net/IpAddress.h"
@@ -36,5 +37,8 @@ struct FormTexts {
 };
 
 FormTexts FormTextsFor(const IpAddress& address, std::uint16_t port);
+// For several cameras, their first and last ports: "Zembroview 8082–9081", "Zembroview IP sur
+// les ports 8082 à 9081", and the first camera's URL. One port gives the texts above.
+FormTexts FormTextsFor(const IpAddress& address, std::span<const std::uint16_t> ports);
 
 }  // namespace zv

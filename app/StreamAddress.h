@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "net/IpAddress.h"
+#include "server/CameraSet.h"
 
 namespace zv {
 
@@ -17,6 +19,20 @@ std::string StreamUrl(const IpAddress& address, std::uint16_t port);
 
 // "Zembroview IP sur le port 8082: http://127.0.0.1:8082", without the newline.
 std::string AddressLine(const IpAddress& address, std::uint16_t port);
+
+// For several cameras: "Zembroview IP sur les ports 8082 à 8084: " and every camera's URL,
+// separated by spaces. One port gives the line above.
+std::string AddressLine(const IpAddress& address, std::span<const std::uint16_t> ports);
+
+// Cameras that could not start, as one text: runs of cameras in a row that failed at the same
+// step for the same reason are named together, "bind error: cameras 3 to 5 (ports 8084 to
+// 8086): Address already in use".
+std::string CameraFailuresText(std::span<const CameraFailure> failures);
+
+// The same for a start without a display, prefixed with the program's name, with the address
+// and what to try instead; without the newline.
+std::string CamerasCannotServeLine(std::string_view programName, const IpAddress& address,
+                                   std::span<const CameraFailure> failures);
 
 // Why the listener could not serve on `address` and `port`, with the system's reason for
 // `error`, and what to try instead; prefixed with the program's name, without the newline.

@@ -1,33 +1,37 @@
-// The main window: states the port, offers the stream's address as a link, and owns the
-// listener for the life of the process.
+// The main window: states the port (or the cameras' ports), offers the first stream's address
+// as a link, and owns the cameras' listeners for the life of the process.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "app/FormWindow.h"
 #include "core/UiThread.h"
 #include "net/IpAddress.h"
 #include "server/StreamOptions.h"
-#include "server/THTTPServer.h"
+#include "server/CameraSet.h"
 
 namespace zv {
 
 class TForm1 {
  public:
-  // Builds the window and runs FormCreate, which starts the listener on `address` and `port`
-  // with `options`. The window is shown by Show; it names `port` until ShowListening names the
-  // port the listener took. Constructed on the UI thread.
-  TForm1(UiThread& ui, const IpAddress& address, std::uint16_t port, const StreamOptions& options);
+  // Builds the window and runs FormCreate, which starts the cameras' listeners on `address`
+  // and the ports from `port` on, with `options` (CameraSet). The window is shown by Show; it
+  // names the ports asked for until ShowListening names those the listeners took. Constructed
+  // on the UI thread.
+  TForm1(UiThread& ui, const IpAddress& address, std::uint16_t port, int cameras,
+         const StreamOptions& options, const std::string& labelPattern,
+         const CameraSet::EventsFor& eventsFor = {});
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
 
   void Show();
-  // Names `port`, where the listener listens, in the caption, the labels and the link. Called on
-  // the UI thread.
-  void ShowListening(std::uint16_t port);
-  [[nodiscard]] THTTPServer& Server() const { return *FServer; }
+  // Names `ports`, where the listeners listen, in the caption, the labels and the link: one
+  // port, or the first and the last. Called on the UI thread.
+  void ShowListening(std::span<const std::uint16_t> ports);
+  [[nodiscard]] CameraSet& Cameras() const { return *FServer; }
 
  private:
   void FormCreate();
@@ -36,12 +40,15 @@ class TForm1 {
   UiThread& ui_;
   const IpAddress address_;
   const std::uint16_t port_;
+  const int cameras_;
   const StreamOptions options_;
+  const std::string labelPattern_;
+  const CameraSet::EventsFor eventsFor_;
   // The stream's address, which the link opens.
   std::string url_;
   FormWindow window_;
   // Never stopped or freed while the process runs; the process's end ends it.
-  std::unique_ptr<THTTPServer> FServer;
+  std::unique_ptr<CameraSet> FServer;
 };
 
 }  // namespace zv

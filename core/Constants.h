@@ -113,6 +113,9 @@ inline constexpr std::chrono::seconds kBusyRetryAfter{5};
 // The largest --max-clients and --max-clients-per-address: far beyond what threads and
 // descriptors allow on any machine, so that a typing slip is refused rather than taken.
 inline constexpr std::size_t kMaxClientsLimit = 1'000'000;
+// The most cameras one process serves (--cameras): each is a listener with its own port and
+// thread, and a thousand is what one machine's recorders under test are given.
+inline constexpr int kMaxCameras = 1000;
 // At most this many refused connections linger at once (their replies sent, their unread
 // bytes drained before the close); beyond it, one is closed at once. It bounds what a flood of
 // refused clients can cost the listener.

@@ -11,6 +11,7 @@
 #include "http/WireFormat.h"
 #include "net/PeerWatch.h"
 #include "net/Socket.h"
+#include "server/LabelPattern.h"
 #include "server/THTTPClient.h"
 
 namespace zv {
@@ -19,11 +20,12 @@ THTTPServer::THTTPServer(UiThread& ui, std::uint16_t port)
     : THTTPServer(ui, IpAddress::AnyIPv4(), port, StreamOptions{}) {}
 
 THTTPServer::THTTPServer(UiThread& ui, const IpAddress& address, std::uint16_t port,
-                         StreamOptions options)
+                         StreamOptions options, CameraRole role)
     : TThreadSocket(ui, FileDescriptor{}),
       address_(address),
       port_(port),
       options_(std::move(options)),
+      role_(std::move(role)),
       counter_(ConnectionCounter::Make(options_.limits)) {}
 
 THTTPServer::~THTTPServer() { Stop(); }
@@ -57,10 +59,14 @@ void THTTPServer::SetState(State state, std::uint16_t port) {
 
 void THTTPServer::Fail(std::string_view stepName, int error) {
   const std::string text(stepName);
+  bool starting = false;
   {
     const std::lock_guard lock(stateMutex_);
     failure_ = Failure{text, error};
+    starting = state_ == State::Starting;
   }
+  // The caller reads the failure once WaitUntilListening returns, and reports it with others.
+  if (starting && role_.startFailures == StartFailureReport::ByCaller) throw EAbort();
   ReportAndStop(text);
 }
 
@@ -138,8 +144,12 @@ void THTTPServer::Execute() {
   // Refused clients whose requests are read get an answer, and then the lingering close; if no
   // thread can be made for it, they are closed at once after their answer.
   if (options_.limits.Any() && options_.http.ReadsRequest()) (void)linger_.Launch();
-  options_.events->Listening(bound.ok() ? bound.value : port_);
-  SetState(State::Listening, bound.ok() ? bound.value : port_);
+  const std::uint16_t listeningPort = bound.ok() ? bound.value : port_;
+  if (!role_.labelPattern.empty()) {
+    options_.label = ExpandLabel(role_.labelPattern, role_.number, listeningPort);
+  }
+  options_.events->Listening(listeningPort);
+  SetState(State::Listening, listeningPort);
 
   for (;;) {
     const SysResult<WakeEvent::Ready> ready = wake_.Wait(FSocket);

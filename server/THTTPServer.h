@@ -13,6 +13,7 @@
 #include "net/IpAddress.h"
 #include "net/Socket.h"
 #include "net/WakeEvent.h"
+#include "server/CameraRole.h"
 #include "server/ConnectionCounter.h"
 #include "server/ConnectionSlot.h"
 #include "server/NoticeThrottle.h"
@@ -29,8 +30,10 @@ class THTTPServer : public TThreadSocket {
   // IPv4 address.
   explicit THTTPServer(UiThread& ui, std::uint16_t port = kStreamPort);
   // Listens on `address` (:: takes IPv4 connections too, where the system allows) and serves
-  // each connection with `options`.
-  THTTPServer(UiThread& ui, const IpAddress& address, std::uint16_t port, StreamOptions options);
+  // each connection with `options`, as camera `role`: once it listens, its label is made from
+  // the role's pattern with its number and the port it took.
+  THTTPServer(UiThread& ui, const IpAddress& address, std::uint16_t port, StreamOptions options,
+              CameraRole role = {});
   ~THTTPServer() override;
 
   // Blocks until the listener listens or has ended; returns the port it listens on, or nothing
@@ -46,6 +49,7 @@ class THTTPServer : public TThreadSocket {
   std::optional<Failure> LastFailure();
 
   [[nodiscard]] const IpAddress& Address() const { return address_; }
+  [[nodiscard]] const CameraRole& Role() const { return role_; }
 
   // Requests a stop, wakes the listener and waits for its thread. Workers already running go
   // on. A stop makes no report.
@@ -72,7 +76,10 @@ class THTTPServer : public TThreadSocket {
 
   const IpAddress address_;
   const std::uint16_t port_;
-  const StreamOptions options_;
+  // The label is put in once the port is known, before any worker copies the options; the
+  // listener's own thread alone writes or reads them after the start.
+  StreamOptions options_;
+  const CameraRole role_;
   WakeEvent wake_;
   std::mutex stateMutex_;
   std::condition_variable stateChanged_;
