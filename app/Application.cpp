@@ -122,10 +122,10 @@ int RunWithoutWindow(const std::string& program, const ProgramSettings& settings
   if (const std::vector<CameraFailure> failures = cameras.Failures(); !failures.empty()) {
     if (cameras.Count() == 1) {
       // The report is on standard error already; this says where, why and what to try.
-      std::fprintf(stderr, "%s\n",
-                   CannotServeLine(program, settings.address, settings.port,
-                                   failures.front().failure.error)
-                       .c_str());
+      std::fprintf(
+          stderr, "%s\n",
+          CannotServeLine(program, settings.address, settings.port, failures.front().failure.error)
+              .c_str());
     } else {
       // Without a window nobody would see which cameras serve: all serve, or the program ends.
       std::fprintf(stderr, "%s\n",

@@ -163,8 +163,8 @@ std::optional<int> ParseCameraCount(const std::string& text) {
 
 Status CheckCameraCount(const std::string& text) {
   if (ParseCameraCount(text)) return {};
-  return Problem{Quoted(text) + " is not a number of cameras (1 to " +
-                 std::to_string(kMaxCameras) + ")"};
+  return Problem{Quoted(text) + " is not a number of cameras (1 to " + std::to_string(kMaxCameras) +
+                 ")"};
 }
 
 Status CheckLabel(const std::string& text) {

@@ -13,8 +13,7 @@ FormTexts FormTextsFor(const IpAddress& address, std::span<const std::uint16_t> 
   if (ports.size() == 1) return FormTextsFor(address, ports.front());
   const std::string first = std::to_string(ports.front());
   const std::string last = std::to_string(ports.back());
-  return {"Zembroview " + first + "–" + last,
-          "Zembroview IP sur les ports " + first + " à " + last,
+  return {"Zembroview " + first + "–" + last, "Zembroview IP sur les ports " + first + " à " + last,
           StreamUrl(address, ports.front())};
 }
 

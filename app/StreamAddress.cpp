@@ -74,8 +74,8 @@ std::string CameraFailuresText(std::span<const CameraFailure> failures) {
     if (!text.empty()) text += "; ";
     text += first.failure.report + ": ";
     if (end - i == 1) {
-      text += "camera " + std::to_string(first.number) + " (port " + std::to_string(first.port) +
-              ")";
+      text +=
+          "camera " + std::to_string(first.number) + " (port " + std::to_string(first.port) + ")";
     } else {
       text += "cameras " + std::to_string(first.number) + " to " + std::to_string(last.number);
       text += first.port == 0 ? std::string(" (port 0)")

@@ -10,8 +10,8 @@
 #include "app/FormWindow.h"
 #include "core/UiThread.h"
 #include "net/IpAddress.h"
-#include "server/StreamOptions.h"
 #include "server/CameraSet.h"
+#include "server/StreamOptions.h"
 
 namespace zv {
 

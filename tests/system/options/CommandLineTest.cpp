@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "app/CommandLine.h"
+#include "app/FormLayout.h"
 #include "app/StreamAddress.h"
 #include "auth/LoginGuard.h"
 #include "core/Constants.h"
@@ -186,6 +187,21 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"--quality", " 50"}, "--quality: ' 50' is not a JPEG quality"},
         Refused{{"--quality", "1e2"}, "--quality: '1e2' is not a JPEG quality"},
         Refused{{"--quality", "99999999999999999999"}, "is not a JPEG quality"},
+        Refused{{"--cameras"}, "option '--cameras' needs a value"},
+        Refused{{"--cameras", "0"}, "--cameras: '0' is not a number of cameras (1 to 1000)"},
+        Refused{{"--cameras", "1001"}, "--cameras: '1001' is not a number of cameras"},
+        Refused{{"--cameras", "-3"}, "is not a number of cameras"},
+        Refused{{"--cameras", "2.5"}, "--cameras: '2.5' is not a number of cameras"},
+        Refused{{"--cameras", "99999999999"}, "is not a number of cameras"},
+        // The last camera's port must exist; with --port 0 the system chooses each.
+        Refused{{"--cameras", "2", "--port", "65535"},
+                "option '--cameras': 2 cameras from port 65535 would go past port 65535"},
+        Refused{{"--cameras", "1000", "--port", "64537"}, "would go past port 65535"},
+        Refused{{"--label"}, "option '--label' needs a value"},
+        Refused{{"--label", "CAM %d"}, "'%d' is not one of %n (camera number), %p (port), %%"},
+        Refused{{"--label", "100%"}, "'%' at the end: use %n, %p or %%"},
+        Refused{{"--label", "Cam\xc3\xa9ra"}, "byte \\xc3 at offset 3 cannot be drawn"},
+        Refused{{"--label", "a\tb"}, "byte \\x09 at offset 1 cannot be drawn"},
         Refused{{"--headless=yes"}, "option '--headless' takes no value"},
         Refused{{"--timestamps=1"}, "option '--timestamps' takes no value"},
         Refused{{"--snapshot"}, "option '--snapshot' needs a value"},
@@ -300,6 +316,41 @@ TEST(CommandLine, FrameSizeAndQuality) {
     EXPECT_EQ(FrameSizeText(format.size), c.size);
     EXPECT_EQ(format.quality, c.quality);
     EXPECT_FALSE(result.settings->stream.http.ReadsRequest());
+  }
+}
+
+// One camera and no label unless asked; --label keeps its pattern for each camera to fill in.
+TEST(CommandLine, CamerasAndLabel) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int cameras;
+    std::uint16_t port;
+    std::string labelPattern;
+  };
+  const Case cases[] = {
+      {{}, 1, 8082, ""},
+      {{"--cameras", "1"}, 1, 8082, ""},
+      {{"--cameras=1000"}, 1000, 8082, ""},
+      {{"--cameras", "1000", "--port", "64536"}, 1000, 64536, ""},
+      {{"--cameras", "1000", "--port", "0"}, 1000, 0, ""},
+      {{"--cameras", "007"}, 7, 8082, ""},
+      {{"--label", "CAM %n"}, 1, 8082, "CAM %n"},
+      {{"--label=%n/%p 100%%"}, 1, 8082, "%n/%p 100%%"},
+      {{"--label", " !~"}, 1, 8082, " !~"},
+      {{"--label", ""}, 1, 8082, ""},
+      // A repeated option takes its last value.
+      {{"--cameras", "3", "--cameras", "2", "--label", "a", "--label", "b"}, 2, 8082, "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Joined(c.arguments));
+    const CommandLineResult result = ParseCommandLine(kName, c.arguments);
+    ASSERT_TRUE(result.settings.has_value()) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.settings->cameras, c.cameras);
+    EXPECT_EQ(result.settings->port, c.port);
+    EXPECT_EQ(result.settings->labelPattern, c.labelPattern);
+    // The label is made per camera by its listener, never by the command line.
+    EXPECT_EQ(result.settings->stream.label, "");
   }
 }
 
@@ -435,7 +486,11 @@ TEST(CommandLine, EveryOptionAtOnceSetsWhatEachSets) {
                                                             "--metrics-port",
                                                             "9",
                                                             "--metrics-listen",
-                                                            "::1"});
+                                                            "::1",
+                                                            "--cameras",
+                                                            "4",
+                                                            "--label",
+                                                            "C%n"});
   ASSERT_TRUE(result.settings.has_value()) << result.err;
   const ProgramSettings& settings = *result.settings;
   EXPECT_EQ(settings.port, 0);
@@ -454,6 +509,8 @@ TEST(CommandLine, EveryOptionAtOnceSetsWhatEachSets) {
   EXPECT_EQ(settings.log, LogFormat::Json);
   EXPECT_EQ(settings.metricsPort, std::optional<std::uint16_t>(9));
   EXPECT_EQ(settings.metricsAddress.ToString(), "::1");
+  EXPECT_EQ(settings.cameras, 4);
+  EXPECT_EQ(settings.labelPattern, "C%n");
 }
 
 TEST(CommandLine, HelpGoesToStandardOutputWithEveryOptionAndStatusZero) {
@@ -469,7 +526,7 @@ TEST(CommandLine, HelpGoesToStandardOutputWithEveryOptionAndStatusZero) {
          {"--help", "--version", "--port N", "--listen ADDR", "--fps R", "--size WxH",
           "--quality Q", "--headless", "--snapshot PATH", "--auth-file FILE", "--cors ORIGIN",
           "--timestamps", "--max-clients N", "--max-clients-per-address N", "--log FORMAT",
-          "--metrics-port N", "--metrics-listen ADDR"}) {
+          "--metrics-port N", "--metrics-listen ADDR", "--cameras N", "--label TEXT"}) {
       EXPECT_NE(result.out.find(option), std::string::npos) << "no " << option;
     }
     // Every line fits a terminal of 80 columns.
@@ -540,6 +597,61 @@ TEST(StreamAddress, AFailedStartSaysWhereWhyAndWhatToTry) {
     EXPECT_NE(line.find(failed.advice), std::string::npos) << line;
     EXPECT_EQ(line.find('\n'), std::string::npos);
   }
+}
+
+// Several cameras: the window's texts name the first and last ports, the line every URL, and
+// the link the first camera.
+TEST(StreamAddress, SeveralCamerasAreNamedByTheirRangeAndEveryUrl) {
+  const IpAddress any = IpAddress::AnyIPv4();
+  const std::uint16_t range[] = {8082, 8083, 8084};
+  const FormTexts texts = FormTextsFor(any, range);
+  EXPECT_EQ(texts.caption, "Zembroview 8082–8084");
+  EXPECT_EQ(texts.label1, "Zembroview IP sur les ports 8082 à 8084");
+  EXPECT_EQ(texts.label2, "http://127.0.0.1:8082");
+  EXPECT_EQ(AddressLine(any, range),
+            "Zembroview IP sur les ports 8082 à 8084: http://127.0.0.1:8082 "
+            "http://127.0.0.1:8083 http://127.0.0.1:8084");
+  // One camera's texts are the usual ones, whichever form is used.
+  const std::uint16_t one[] = {8082};
+  EXPECT_EQ(AddressLine(any, one), AddressLine(any, 8082));
+  EXPECT_EQ(FormTextsFor(any, one).caption, "Zembroview 8082");
+}
+
+// The cameras that could not start are told in one text, runs of alike failures together.
+TEST(StreamAddress, CamerasThatCouldNotStartAreToldTogether) {
+  const auto failed = [](int number, std::uint16_t port, const char* step, int error) {
+    return CameraFailure{number, port, {step, error}};
+  };
+  const std::string inUse = std::strerror(EADDRINUSE);
+  const std::string denied = std::strerror(EACCES);
+  struct Case {
+    std::vector<CameraFailure> failures;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{failed(2, 8083, "bind error", EADDRINUSE)}, "bind error: camera 2 (port 8083): " + inUse},
+      {{failed(3, 8084, "bind error", EADDRINUSE), failed(4, 8085, "bind error", EADDRINUSE),
+        failed(5, 8086, "bind error", EADDRINUSE)},
+       "bind error: cameras 3 to 5 (ports 8084 to 8086): " + inUse},
+      // A gap, another reason or another step starts a new run.
+      {{failed(1, 1000, "bind error", EACCES), failed(2, 1001, "bind error", EACCES),
+        failed(4, 1003, "bind error", EACCES), failed(5, 1004, "bind error", EADDRINUSE),
+        failed(6, 1005, "listen error", EADDRINUSE)},
+       "bind error: cameras 1 to 2 (ports 1000 to 1001): " + denied +
+           "; bind error: camera 4 (port 1003): " + denied +
+           "; bind error: camera 5 (port 1004): " + inUse +
+           "; listen error: camera 6 (port 1005): " + inUse},
+      {{failed(1, 0, "Socket server", EMFILE), failed(2, 0, "Socket server", EMFILE)},
+       "Socket server: cameras 1 to 2 (port 0): " + std::string(std::strerror(EMFILE))},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CameraFailuresText(c.failures), c.text);
+  }
+  const std::string line =
+      CamerasCannotServeLine("zembroview", IpAddress::AnyIPv4(), cases[1].failures);
+  EXPECT_EQ(line, "zembroview: cannot serve on address 0.0.0.0: " + cases[1].text +
+                      "; another program listens there; choose another port with --port "
+                      "(--port 0 lets the system choose one)");
 }
 
 }  // namespace
