@@ -89,18 +89,20 @@ MetricsStart StartMetrics(const std::string& program, const ProgramSettings& set
   MetricsStart metricsStart;
   std::thread([&cameras, &ui, &Form1, &metricsStart, &program, &settings, &metrics, address] {
     const std::vector<std::uint16_t> ports = PortsTaken(cameras.WaitUntilListening());
-    // A lone camera has shown its own box; several are told of in one, whatever their number.
+    if (!ports.empty()) {
+      ui.Synchronize([&] { Form1.ShowListening(ports); });
+      PrintAddress(address, ports);
+      // The window goes on without the metrics if their port cannot be had; the reason is on
+      // standard error.
+      metricsStart = StartMetrics(program, settings, metrics);
+    }
+    // A lone camera has shown its own box; several are told of in one, whatever their number,
+    // once those that listen serve and are named.
     if (const std::vector<CameraFailure> failures = cameras.Failures();
         cameras.Count() > 1 && !failures.empty()) {
       const std::string text = CameraFailuresText(failures);
       ui.Synchronize([&] { ui.ShowMessage(text); });
     }
-    if (ports.empty()) return;
-    ui.Synchronize([&] { Form1.ShowListening(ports); });
-    PrintAddress(address, ports);
-    // The window goes on without the metrics if their port cannot be had; the reason is on
-    // standard error.
-    metricsStart = StartMetrics(program, settings, metrics);
   }).detach();
   Form1.Show();
   ui.RunMessageLoop();

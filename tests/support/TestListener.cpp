@@ -16,4 +16,24 @@ TestListener::TestListener(AddressReuse reuse) {
   if (bound.ok()) port_ = bound.value;
 }
 
+namespace {
+
+bool PortFree(std::uint16_t port) {
+  SysResult<FileDescriptor> probe = CreateTcpSocket();
+  return probe.ok() && SetReuseAddress(probe.value).ok() &&
+         Bind(probe.value, IpAddress::AnyIPv4(), port).ok();
+}
+
+}  // namespace
+
+std::optional<TestListener> ListenerBetweenFreePorts() {
+  constexpr int kTries = 50;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    TestListener listener;
+    const std::uint16_t port = listener.Port();
+    if (port > 1024 && port < 65535 && PortFree(port - 1) && PortFree(port + 1)) return listener;
+  }
+  return std::nullopt;
+}
+
 }  // namespace zv::test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "net/FileDescriptor.h"
 
@@ -23,5 +24,10 @@ class TestListener {
   FileDescriptor socket_;
   std::uint16_t port_ = 0;
 };
+
+// A listener whose neighbouring ports, one below and one above, could be bound a moment ago:
+// three cameras from the port below find the middle one's port taken and the others free. None
+// such port came in a few tries.
+std::optional<TestListener> ListenerBetweenFreePorts();
 
 }  // namespace zv::test

@@ -1,9 +1,6 @@
 // Several cameras in one program: each its own listener and stream, the ports that cannot be
 // taken told once with the cameras named, and every camera ended with the program.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -12,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "net/FileDescriptor.h"
 #include "testing/ChildProcess.h"
 #include "tests/support/Loopback.h"
+#include "tests/support/TestListener.h"
 #include "tests/system/window-gtk/ChildEnvironment.h"
 #include "tests/system/window-gtk/Deadlines.h"
 
@@ -90,50 +87,13 @@ TEST(Cameras, EachListensOnItsPortAndServesAStreamOfItsOwn) {
   EXPECT_EQ(FrameOf(part), std::optional<long>(21));
 }
 
-// A listening socket on a port of the system's choice, whose neighbours on both sides were
-// free a moment ago: the middle of three cameras will find it taken.
-struct TakenPort {
-  FileDescriptor socket;
-  std::uint16_t port = 0;
-};
-
-bool PortFree(std::uint16_t port) {
-  const FileDescriptor probe(::socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  const int one = 1;
-  ::setsockopt(probe.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  return ::bind(probe.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-}
-
-std::optional<TakenPort> TakeAPortBetweenFreeOnes() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    TakenPort taken{FileDescriptor(::socket(AF_INET, SOCK_STREAM, 0)), 0};
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    socklen_t size = sizeof address;
-    if (::bind(taken.socket.Get(), reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
-        ::listen(taken.socket.Get(), 1) != 0 ||
-        ::getsockname(taken.socket.Get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      continue;
-    }
-    taken.port = ntohs(address.sin_port);
-    if (taken.port > 1024 && taken.port < 65535 && PortFree(taken.port - 1) &&
-        PortFree(taken.port + 1)) {
-      return taken;
-    }
-  }
-  return std::nullopt;
-}
-
 // Without a display, a port that cannot be taken ends the program with one line that names
 // the camera and its port, and none of the cameras serves.
 TEST(Cameras, APortInUseIsToldInOneLineThatNamesTheCamera) {
-  const std::optional<TakenPort> taken = TakeAPortBetweenFreeOnes();
+  const std::optional<TestListener> taken = ListenerBetweenFreePorts();
   ASSERT_TRUE(taken.has_value()) << "no port with free neighbours";
   const ProcessResult run = RunProcess(
-      {ZV_PROGRAM, "--headless", "--cameras", "3", "--port", std::to_string(taken->port - 1)},
+      {ZV_PROGRAM, "--headless", "--cameras", "3", "--port", std::to_string(taken->Port() - 1)},
       kRunTimeout);
   ASSERT_TRUE(run.started);
   EXPECT_FALSE(run.timedOut);
@@ -141,7 +101,7 @@ TEST(Cameras, APortInUseIsToldInOneLineThatNamesTheCamera) {
   EXPECT_EQ(run.out, "") << "an address line although a camera could not listen";
   const std::string expected =
       "zembroview: cannot serve on address 0.0.0.0: bind error: camera 2 (port " +
-      std::to_string(taken->port) + "): ";
+      std::to_string(taken->Port()) + "): ";
   EXPECT_TRUE(run.err.starts_with(expected)) << run.err;
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
 }

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <set>
@@ -346,6 +348,51 @@ TEST_F(WindowTest, APortAlreadyTakenShowsABindErrorBoxAndTheWindowStays) {
   ClickAndExpect(*window, (link->left + link->right) / 2, (link->top + link->bottom) / 2, true);
   EXPECT_TRUE(app_->Running());
   EXPECT_TRUE(probe_->IsShown(*window));
+}
+
+// Several cameras: the caption names the range of their ports, one box names every camera whose
+// port was taken, the others serve, and the link opens the first camera.
+TEST_F(WindowTest, WithSeveralCamerasOneBoxNamesThoseWhosePortWasTaken) {
+  const std::optional<TestListener> taken = ListenerBetweenFreePorts();
+  ASSERT_TRUE(taken.has_value()) << "no port with free neighbours";
+  const std::uint16_t first = taken->Port() - 1;
+  const std::uint16_t last = taken->Port() + 1;
+
+  ASSERT_TRUE(StartApp(first, {"--cameras", "3"}));
+  const std::string caption = "Zembroview " + std::to_string(first) + "–" + std::to_string(last);
+  const std::optional<XWindowId> window = WaitForShown(caption);
+  ASSERT_TRUE(window.has_value()) << "no window captioned " << caption;
+  // The cameras that listen are printed; the one that could not is not.
+  const std::optional<std::string> line = app_->WaitForLine(
+      [](const std::string& text) { return text.starts_with("Zembroview IP sur les ports "); },
+      kStartTimeout);
+  EXPECT_EQ(line, "Zembroview IP sur les ports " + std::to_string(first) + " à " +
+                      std::to_string(last) + ": http://127.0.0.1:" + std::to_string(first) +
+                      " http://127.0.0.1:" + std::to_string(last));
+  const std::string title = ApplicationTitle(ZV_WINDOW_TEST_APP);
+  const std::optional<XWindowId> box = WaitForShown(title);
+  ASSERT_TRUE(box.has_value()) << "no box captioned " << title;
+  const std::optional<std::string> shown = app_->WaitForLine(
+      [](const std::string& text) { return text.starts_with("box\t"); }, kEventTimeout);
+  EXPECT_EQ(shown, "box\t" + title + "\tbind error: camera 2 (port " +
+                       std::to_string(taken->Port()) + "): " + std::strerror(EADDRINUSE) +
+                       "\tgtk-thread");
+  probe_->PressKey(*box, "Return");
+  EXPECT_TRUE(WaitUntil([&] { return !probe_->IsShown(*box); }, kEventTimeout));
+  // No second box comes, and the two other cameras serve.
+  EXPECT_TRUE(probe_->FindShown(title).empty());
+  for (const std::uint16_t port : {first, last}) {
+    LoopbackClient client(port);
+    std::string head;
+    EXPECT_TRUE(ReadResponseHead(client, head)) << "camera on port " << port;
+  }
+  const std::optional<XPixelBox> link = LinkText(*window);
+  ASSERT_TRUE(link.has_value());
+  ClickAndExpect(*window, (link->left + link->right) / 2, (link->top + link->bottom) / 2, true);
+  ASSERT_TRUE(opener_.WaitUntilIdle(kEventTimeout));
+  ASSERT_FALSE(opener_.Runs().empty());
+  EXPECT_EQ(opener_.Runs().back(),
+            StandInOpener::RunWith("http://127.0.0.1:" + std::to_string(first)));
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheProcessAndEveryStream) {
