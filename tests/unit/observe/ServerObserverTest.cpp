@@ -44,11 +44,11 @@ class CollectingSink : public LineSink {
   std::vector<std::string> lines_;
 };
 
-const Endpoint kPeer{*IpAddress::Parse("192.0.2.7"), 50123};
+Endpoint Peer() { return Endpoint{*IpAddress::Parse("192.0.2.7"), 50123}; }
 
 ConnectionSummary Summary() {
   ConnectionSummary summary;
-  summary.peer = kPeer;
+  summary.peer = Peer();
   summary.requestLine = "GET / HTTP/1.1";
   summary.answer = ConnectionAnswer::Stream;
   summary.frames = 5;
@@ -59,11 +59,12 @@ ConnectionSummary Summary() {
 
 // The events of one connection streamed, one failed login and one refusal.
 void TellEvents(ServerObserver& observer) {
-  observer.ConnectionStarted(kPeer);
+  const Endpoint peer = Peer();
+  observer.ConnectionStarted(peer);
   observer.Sent(5, 500);
   observer.ConnectionEnded(Summary());
-  observer.LoginFailed(kPeer, "bob");
-  observer.ConnectionRefused(kPeer, Refusal::MaxClients);
+  observer.LoginFailed(peer, "bob");
+  observer.ConnectionRefused(peer, Refusal::MaxClients);
 }
 
 struct FormatCase {
@@ -142,8 +143,8 @@ TEST(ServerObserver, EachCamerasRefusalsAreLoggedOnTheirOwn) {
   ServerObserver second(log, nullptr, 2);
   first.Listening(9001);
   second.Listening(9002);
-  first.ConnectionRefused(kPeer, Refusal::MaxClients);
-  second.ConnectionRefused(kPeer, Refusal::MaxClients);
+  first.ConnectionRefused(Peer(), Refusal::MaxClients);
+  second.ConnectionRefused(Peer(), Refusal::MaxClients);
   const std::vector<std::string> expected = {
       R"( event=refused camera=1 camera_port=9001 peer="192.0.2.7" port=50123 reason=max_clients suppressed=0)"
       "\n",
