@@ -170,13 +170,13 @@ int RunApplication(int argc, char** argv) {
     }
     metrics = std::make_shared<Metrics>(ZV_VERSION, std::move(checksWaiting));
   }
-  std::unique_ptr<EventLog> log;
+  std::shared_ptr<EventLog> log;
   if (settings.log) {
-    log = std::make_unique<EventLog>(*settings.log, std::make_shared<StandardErrorSink>());
+    log = std::make_shared<EventLog>(*settings.log, std::make_shared<StandardErrorSink>());
     settings.stream.refusalReport = RefusalReport::EventsLog;
   }
   if (log || metrics) {
-    settings.stream.events = std::make_shared<ServerObserver>(std::move(log), metrics);
+    settings.stream.events = std::make_shared<ServerObserver>(log, metrics);
   }
   const CameraSet::EventsFor eventsFor;
   // The listener's lines name the program as it was started, as every other line does.

@@ -48,12 +48,20 @@ std::string Line(LogFormat format, const std::vector<Field>& fields) {
   return line + (format == LogFormat::Json ? "}\n" : "\n");
 }
 
+// The fields every line begins with. The camera comes right after the event, so that a reader
+// sees whose event it is before the peer's own address and port.
 std::vector<Field> Head(LogFormat format, std::chrono::system_clock::time_point time,
-                        std::string_view event, const Endpoint& peer) {
-  return {{"time", Word(format, UtcTimestamp(time))},
-          {"event", Word(format, event)},
-          {"peer", Quoted(format, peer.address.ToString())},
-          {"port", std::to_string(peer.port)}};
+                        std::string_view event, const Endpoint& peer,
+                        const std::optional<CameraTag>& camera) {
+  std::vector<Field> fields = {{"time", Word(format, UtcTimestamp(time))},
+                               {"event", Word(format, event)}};
+  if (camera) {
+    fields.push_back({"camera", std::to_string(camera->number)});
+    fields.push_back({"camera_port", std::to_string(camera->port)});
+  }
+  fields.push_back({"peer", Quoted(format, peer.address.ToString())});
+  fields.push_back({"port", std::to_string(peer.port)});
+  return fields;
 }
 
 std::string_view AnswerName(ConnectionAnswer answer) {
@@ -139,8 +147,8 @@ std::string_view RefusalName(Refusal reason) {
 }
 
 std::string ConnectionLine(LogFormat format, std::chrono::system_clock::time_point time,
-                           const ConnectionSummary& summary) {
-  std::vector<Field> fields = Head(format, time, "connection", summary.peer);
+                           const ConnectionSummary& summary, std::optional<CameraTag> camera) {
+  std::vector<Field> fields = Head(format, time, "connection", summary.peer, camera);
   fields.push_back({"request", Quoted(format, ClientText(RequestLineForLog(summary.requestLine)))});
   fields.push_back({"answer", Word(format, AnswerName(summary.answer))});
   if (summary.status) {
@@ -159,15 +167,17 @@ std::string ConnectionLine(LogFormat format, std::chrono::system_clock::time_poi
 }
 
 std::string LoginFailedLine(LogFormat format, std::chrono::system_clock::time_point time,
-                            const Endpoint& peer, std::string_view user) {
-  std::vector<Field> fields = Head(format, time, "login_failed", peer);
+                            const Endpoint& peer, std::string_view user,
+                            std::optional<CameraTag> camera) {
+  std::vector<Field> fields = Head(format, time, "login_failed", peer, camera);
   fields.push_back({"user", Quoted(format, ClientText(user))});
   return Line(format, fields);
 }
 
 std::string RefusalLine(LogFormat format, std::chrono::system_clock::time_point time,
-                        const Endpoint& peer, Refusal reason, std::int64_t suppressed) {
-  std::vector<Field> fields = Head(format, time, "refused", peer);
+                        const Endpoint& peer, Refusal reason, std::int64_t suppressed,
+                        std::optional<CameraTag> camera) {
+  std::vector<Field> fields = Head(format, time, "refused", peer, camera);
   fields.push_back({"reason", Word(format, RefusalName(reason))});
   fields.push_back({"suppressed", std::to_string(suppressed)});
   return Line(format, fields);

@@ -1,15 +1,19 @@
 // The log's lines, as pure functions of what happened and when, in either format. Each line
 // ends in a newline and holds no other; what came from a client is escaped (observe/LogEscape.h),
 // and no line ever holds a password: the request line loses the password of a URL's user
-// information, and a failed login gives the user's name alone.
+// information, and a failed login gives the user's name alone. A line of one of several cameras
+// names it right after the event ("camera=2 camera_port=8081"); a line without a camera has
+// neither field.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "net/Socket.h"
+#include "observe/CameraTag.h"
 #include "observe/LogFormat.h"
 #include "server/ServerEvents.h"
 
@@ -27,13 +31,16 @@ std::string_view EndName(ConnectionEnd end);
 std::string_view RefusalName(Refusal reason);
 
 std::string ConnectionLine(LogFormat format, std::chrono::system_clock::time_point time,
-                           const ConnectionSummary& summary);
+                           const ConnectionSummary& summary,
+                           std::optional<CameraTag> camera = std::nullopt);
 
 std::string LoginFailedLine(LogFormat format, std::chrono::system_clock::time_point time,
-                            const Endpoint& peer, std::string_view user);
+                            const Endpoint& peer, std::string_view user,
+                            std::optional<CameraTag> camera = std::nullopt);
 
 // `suppressed`: the refusals of that reason that were not logged since its last line.
 std::string RefusalLine(LogFormat format, std::chrono::system_clock::time_point time,
-                        const Endpoint& peer, Refusal reason, std::int64_t suppressed);
+                        const Endpoint& peer, Refusal reason, std::int64_t suppressed,
+                        std::optional<CameraTag> camera = std::nullopt);
 
 }  // namespace zv

@@ -2,22 +2,44 @@
 
 namespace zv {
 
-Metrics::Metrics(std::string version, std::function<std::size_t()> checksWaiting)
-    : version_(std::move(version)), checksWaiting_(std::move(checksWaiting)) {}
+Metrics::Metrics(std::string version, std::function<std::size_t()> checksWaiting, int cameraCount)
+    : version_(std::move(version)),
+      checksWaiting_(std::move(checksWaiting)),
+      cameras_(cameraCount > 1 ? static_cast<std::size_t>(cameraCount) : 0) {}
 
-void Metrics::ConnectionStarted() {
+Metrics::CameraCounters* Metrics::Camera(std::optional<int> camera) {
+  if (!camera || *camera < 1 || static_cast<std::size_t>(*camera) > cameras_.size()) {
+    return nullptr;
+  }
+  return &cameras_[static_cast<std::size_t>(*camera) - 1];
+}
+
+void Metrics::Listening(int camera, std::uint16_t port) {
+  if (CameraCounters* own = Camera(camera)) own->port.store(port, std::memory_order_relaxed);
+}
+
+void Metrics::ConnectionStarted(std::optional<int> camera) {
   Add(open_, 1);
   Add(total_, 1);
+  if (CameraCounters* own = Camera(camera)) {
+    Add(own->open, 1);
+    Add(own->total, 1);
+  }
 }
 
-void Metrics::ConnectionEnded(ConnectionEnd end) {
+void Metrics::ConnectionEnded(ConnectionEnd end, std::optional<int> camera) {
   Add(open_, -1);
   if (end == ConnectionEnd::Vanished) Add(peersGivenUp_, 1);
+  if (CameraCounters* own = Camera(camera)) Add(own->open, -1);
 }
 
-void Metrics::Sent(std::int64_t frames, std::int64_t bytes) {
+void Metrics::Sent(std::int64_t frames, std::int64_t bytes, std::optional<int> camera) {
   if (frames != 0) Add(frames_, frames);
   if (bytes != 0) Add(bytes_, bytes);
+  if (CameraCounters* own = Camera(camera)) {
+    if (frames != 0) Add(own->frames, frames);
+    if (bytes != 0) Add(own->bytes, bytes);
+  }
 }
 
 void Metrics::FirstFrameSent(std::chrono::steady_clock::duration latency) {
@@ -29,9 +51,16 @@ void Metrics::FirstFrameSent(std::chrono::steady_clock::duration latency) {
       std::chrono::duration_cast<std::chrono::nanoseconds>(latency).count());
 }
 
-void Metrics::Refused(Refusal reason) { Add(refusals_.at(static_cast<std::size_t>(reason)), 1); }
+void Metrics::Refused(Refusal reason, std::optional<int> camera) {
+  const auto index = static_cast<std::size_t>(reason);
+  Add(refusals_.at(index), 1);
+  if (CameraCounters* own = Camera(camera)) Add(own->refusals.at(index), 1);
+}
 
-void Metrics::LoginFailed() { Add(failedLogins_, 1); }
+void Metrics::LoginFailed(std::optional<int> camera) {
+  Add(failedLogins_, 1);
+  if (CameraCounters* own = Camera(camera)) Add(own->failedLogins, 1);
+}
 
 MetricsSnapshot Metrics::Read() const {
   MetricsSnapshot values;
@@ -49,6 +78,25 @@ MetricsSnapshot Metrics::Read() const {
   values.failedLogins = Get(failedLogins_);
   values.peersGivenUp = Get(peersGivenUp_);
   values.checksWaiting = checksWaiting_ ? static_cast<std::int64_t>(checksWaiting_()) : 0;
+  values.cameras.reserve(cameras_.size());
+  for (std::size_t i = 0; i < cameras_.size(); ++i) {
+    const CameraCounters& own = cameras_[i];
+    // A camera not yet listening has no port to be named by, and has served nothing.
+    const std::uint16_t port = own.port.load(std::memory_order_relaxed);
+    if (port == 0) continue;
+    CameraSnapshot camera;
+    camera.number = static_cast<int>(i) + 1;
+    camera.port = port;
+    camera.connectionsOpen = Get(own.open);
+    camera.connectionsTotal = Get(own.total);
+    camera.framesSent = Get(own.frames);
+    camera.bytesSent = Get(own.bytes);
+    for (std::size_t r = 0; r < own.refusals.size(); ++r) {
+      camera.refusals.at(r) = Get(own.refusals.at(r));
+    }
+    camera.failedLogins = Get(own.failedLogins);
+    values.cameras.push_back(camera);
+  }
   return values;
 }
 

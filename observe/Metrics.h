@@ -1,6 +1,11 @@
 // The counters behind the metrics, shared by every worker: plain atomics, added to with relaxed
 // order (a scrape needs no order between them). A stream adds its frames and bytes about once a
 // second, not per frame (ServerEvents::Sent).
+//
+// With several cameras, each also has counters of its own, all made up front so that an event
+// finds its camera's by index, without a lock or an allocation. An event names its camera by
+// number (1 for the first); an event without one, or of a number beyond the cameras counted,
+// adds to the process's totals alone, and so does every event when there is one camera.
 #pragma once
 
 #include <array>
@@ -9,7 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "observe/MetricsSnapshot.h"
 #include "server/ServerEvents.h"
@@ -19,14 +26,18 @@ namespace zv {
 class Metrics {
  public:
   // `checksWaiting` says how many password checks wait for their turn; none given: 0.
-  explicit Metrics(std::string version, std::function<std::size_t()> checksWaiting = {});
+  // `cameraCount`: the cameras of the process; beyond 1, each has counters of its own.
+  explicit Metrics(std::string version, std::function<std::size_t()> checksWaiting = {},
+                   int cameraCount = 1);
 
-  void ConnectionStarted();
-  void ConnectionEnded(ConnectionEnd end);
-  void Sent(std::int64_t frames, std::int64_t bytes);
+  // The camera's listener listens on `port`; until then its counts are not shown.
+  void Listening(int camera, std::uint16_t port);
+  void ConnectionStarted(std::optional<int> camera = std::nullopt);
+  void ConnectionEnded(ConnectionEnd end, std::optional<int> camera = std::nullopt);
+  void Sent(std::int64_t frames, std::int64_t bytes, std::optional<int> camera = std::nullopt);
   void FirstFrameSent(std::chrono::steady_clock::duration latency);
-  void Refused(Refusal reason);
-  void LoginFailed();
+  void Refused(Refusal reason, std::optional<int> camera = std::nullopt);
+  void LoginFailed(std::optional<int> camera = std::nullopt);
 
   [[nodiscard]] MetricsSnapshot Read() const;
 
@@ -38,6 +49,18 @@ class Metrics {
   static std::int64_t Get(const Counter& counter) {
     return counter.load(std::memory_order_relaxed);
   }
+
+  struct CameraCounters {
+    std::atomic<std::uint16_t> port{0};
+    Counter open{0};
+    Counter total{0};
+    Counter frames{0};
+    Counter bytes{0};
+    std::array<Counter, 2> refusals{};
+    Counter failedLogins{0};
+  };
+  // The counters of camera `camera`; null when the event has none of its own.
+  CameraCounters* Camera(std::optional<int> camera);
 
   const std::string version_;
   const std::function<std::size_t()> checksWaiting_;
@@ -51,6 +74,8 @@ class Metrics {
   std::array<Counter, 2> refusals_{};
   Counter failedLogins_{0};
   Counter peersGivenUp_{0};
+  // Index k - 1 for camera k; empty with one camera. Never resized, so the counters stay put.
+  std::vector<CameraCounters> cameras_;
 };
 
 }  // namespace zv

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <vector>
 
 #include "observe/LogLines.h"
 #include "server/ServerEvents.h"
@@ -35,6 +36,59 @@ void Sample(std::string& out, std::string_view name, std::string_view labels,
   out += ' ';
   out += value;
   out += '\n';
+}
+
+// The labels that name a camera: `{camera="3",port="8084"}`, or with one more label inside.
+std::string CameraLabels(const CameraSnapshot& camera, std::string_view more = {}) {
+  std::string labels = "{camera=\"" + std::to_string(camera.number) + "\",port=\"" +
+                       std::to_string(camera.port) + '"';
+  if (!more.empty()) {
+    labels += ',';
+    labels += more;
+  }
+  labels += '}';
+  return labels;
+}
+
+// One family of the cameras' own: its HELP and TYPE once, then a sample for each camera.
+template <typename Value>
+void CameraFamily(std::string& out, const std::vector<CameraSnapshot>& cameras,
+                  std::string_view name, std::string_view type, std::string_view help,
+                  Value value) {
+  Family(out, name, type, help);
+  for (const CameraSnapshot& camera : cameras) {
+    Sample(out, name, CameraLabels(camera), std::to_string(value(camera)));
+  }
+}
+
+// The families of several cameras, apart from the process's totals: a sum over a family with
+// and without a camera label would count everything twice.
+void CameraFamilies(std::string& out, const std::vector<CameraSnapshot>& cameras) {
+  CameraFamily(out, cameras, "zembroview_camera_connections_open", "gauge",
+               "Connections being served now, by camera.",
+               [](const CameraSnapshot& c) { return c.connectionsOpen; });
+  CameraFamily(out, cameras, "zembroview_camera_connections_total", "counter",
+               "Connections served since the start, by camera.",
+               [](const CameraSnapshot& c) { return c.connectionsTotal; });
+  CameraFamily(out, cameras, "zembroview_camera_frames_sent_total", "counter",
+               "JPEG frames handed to the connections' sockets, by camera.",
+               [](const CameraSnapshot& c) { return c.framesSent; });
+  CameraFamily(out, cameras, "zembroview_camera_bytes_sent_total", "counter",
+               "Bytes handed to the connections' sockets, heads included, by camera.",
+               [](const CameraSnapshot& c) { return c.bytesSent; });
+  const std::string_view refusals = "zembroview_camera_refusals_total";
+  Family(out, refusals, "counter",
+         "Connections refused before any worker took them, by camera and reason.");
+  for (const CameraSnapshot& camera : cameras) {
+    for (const Refusal reason : {Refusal::MaxClients, Refusal::MaxClientsPerAddress}) {
+      Sample(out, refusals,
+             CameraLabels(camera, "reason=\"" + std::string(RefusalName(reason)) + '"'),
+             std::to_string(camera.refusals.at(static_cast<std::size_t>(reason))));
+    }
+  }
+  CameraFamily(out, cameras, "zembroview_camera_failed_logins_total", "counter",
+               "Credentials given and refused, by camera.",
+               [](const CameraSnapshot& c) { return c.failedLogins; });
 }
 
 }  // namespace
@@ -100,6 +154,7 @@ std::string MetricsExposition(const MetricsSnapshot& values) {
   Family(out, "zembroview_password_checks_waiting", "gauge",
          "Password checks waiting for their turn.");
   Sample(out, "zembroview_password_checks_waiting", "", std::to_string(values.checksWaiting));
+  if (!values.cameras.empty()) CameraFamilies(out, values.cameras);
   return out;
 }
 

@@ -1,5 +1,8 @@
 // The metrics in Prometheus' text exposition format, version 0.0.4: a pure function of their
-// values, so that every line can be checked against a table.
+// values, so that every line can be checked against a table. With several cameras, the
+// process's families come first, unchanged, then families of their own by camera
+// ("zembroview_camera_connections_total{camera=\"3\",port=\"8084\"}"); with one camera there
+// are none of these.
 #pragma once
 
 #include <string>

@@ -6,12 +6,26 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/Constants.h"
 
 namespace zv {
 
 inline constexpr std::size_t kFirstFrameBucketCount = std::size(kFirstFrameBucketsSeconds);
+
+// One camera's own counts, when there are several; the process's totals hold them all too.
+struct CameraSnapshot {
+  int number = 0;
+  std::uint16_t port = 0;
+  std::int64_t connectionsOpen = 0;
+  std::int64_t connectionsTotal = 0;
+  std::int64_t framesSent = 0;
+  std::int64_t bytesSent = 0;
+  // By Refusal, as in MetricsSnapshot.
+  std::array<std::int64_t, 2> refusals{};
+  std::int64_t failedLogins = 0;
+};
 
 struct MetricsSnapshot {
   std::string version;
@@ -29,6 +43,9 @@ struct MetricsSnapshot {
   std::int64_t failedLogins = 0;
   std::int64_t peersGivenUp = 0;
   std::int64_t checksWaiting = 0;
+  // Each camera that listens, in order of number; none with a single camera, whose counts are
+  // the process's.
+  std::vector<CameraSnapshot> cameras;
 };
 
 }  // namespace zv

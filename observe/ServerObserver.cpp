@@ -2,26 +2,37 @@
 
 namespace zv {
 
-ServerObserver::ServerObserver(std::unique_ptr<EventLog> log, std::shared_ptr<Metrics> metrics)
-    : log_(std::move(log)), metrics_(std::move(metrics)) {}
+ServerObserver::ServerObserver(std::shared_ptr<EventLog> log, std::shared_ptr<Metrics> metrics,
+                               std::optional<int> cameraNumber)
+    : log_(std::move(log)), metrics_(std::move(metrics)), cameraNumber_(cameraNumber) {}
+
+std::optional<CameraTag> ServerObserver::Tag() const {
+  if (!cameraNumber_) return std::nullopt;
+  return CameraTag{*cameraNumber_, port_.load(std::memory_order_relaxed)};
+}
+
+void ServerObserver::Listening(std::uint16_t port) {
+  port_.store(port, std::memory_order_relaxed);
+  if (metrics_ && cameraNumber_) metrics_->Listening(*cameraNumber_, port);
+}
 
 void ServerObserver::ConnectionStarted(const Endpoint& /*peer*/) {
-  if (metrics_) metrics_->ConnectionStarted();
+  if (metrics_) metrics_->ConnectionStarted(cameraNumber_);
 }
 
 void ServerObserver::ConnectionEnded(const ConnectionSummary& summary) {
-  if (metrics_) metrics_->ConnectionEnded(summary.end);
-  if (log_) log_->ConnectionEnded(summary);
+  if (metrics_) metrics_->ConnectionEnded(summary.end, cameraNumber_);
+  if (log_) log_->ConnectionEnded(summary, Tag());
 }
 
 void ServerObserver::ConnectionRefused(const Endpoint& peer, Refusal reason) {
-  if (metrics_) metrics_->Refused(reason);
-  if (log_) log_->ConnectionRefused(peer, reason);
+  if (metrics_) metrics_->Refused(reason, cameraNumber_);
+  if (log_) log_->ConnectionRefused(peer, reason, Tag());
 }
 
 void ServerObserver::LoginFailed(const Endpoint& peer, std::string_view user) {
-  if (metrics_) metrics_->LoginFailed();
-  if (log_) log_->LoginFailed(peer, user);
+  if (metrics_) metrics_->LoginFailed(cameraNumber_);
+  if (log_) log_->LoginFailed(peer, user, Tag());
 }
 
 void ServerObserver::FirstFrameSent(std::chrono::steady_clock::duration latency) {
@@ -29,7 +40,7 @@ void ServerObserver::FirstFrameSent(std::chrono::steady_clock::duration latency)
 }
 
 void ServerObserver::Sent(std::int64_t frames, std::int64_t bytes) {
-  if (metrics_) metrics_->Sent(frames, bytes);
+  if (metrics_) metrics_->Sent(frames, bytes, cameraNumber_);
 }
 
 }  // namespace zv

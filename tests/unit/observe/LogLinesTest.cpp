@@ -9,6 +9,7 @@
 
 #include "core/Constants.h"
 #include "net/IpAddress.h"
+#include "observe/CameraTag.h"
 #include "observe/LogEscape.h"
 #include "observe/LogLines.h"
 
@@ -169,6 +170,52 @@ TEST(LogLines, LoginFailedAndRefusalLines) {
        R"(time=2024-03-05T07:08:09.012Z event=refused peer="2001:db8::7" port=443 reason=max_clients suppressed=0)"},
       {"refused json", RefusalLine(LogFormat::Json, kTime, v6, Refusal::MaxClientsPerAddress, 41),
        R"({"time":"2024-03-05T07:08:09.012Z","event":"refused","peer":"2001:db8::7","port":443,"reason":"max_clients_per_address","suppressed":41})"},
+  };
+  for (const LineCase& c : cases) EXPECT_EQ(c.line, c.expected + "\n") << c.name;
+}
+
+// A camera's tag puts its number and port right after the event, in every kind of line and
+// both formats; without a tag the line has neither field.
+TEST(LogLines, CameraFieldsFollowTheEvent) {
+  const Endpoint peer = Peer("192.0.2.7", 50123);
+  const CameraTag camera{2, 8082};
+  const CameraTag last{1000, 65535};
+  const ConnectionSummary summary =
+      Summary("GET / HTTP/1.1", ConnectionAnswer::Stream, std::nullopt, 3, 70000,
+              milliseconds{1500}, ConnectionEnd::Closed);
+  const std::string connectionText =
+      R"(peer="192.0.2.7" port=50123 request="GET / HTTP/1.1" answer=stream frames=3 bytes=70000 seconds=1.500 end=closed)";
+  const std::string connectionJson =
+      R"("peer":"192.0.2.7","port":50123,"request":"GET / HTTP/1.1","answer":"stream","status":null,"frames":3,"bytes":70000,"seconds":1.500,"end":"closed"})";
+  const std::string t = "time=2024-03-05T07:08:09.012Z event=";
+  const std::string j = R"({"time":"2024-03-05T07:08:09.012Z","event":)";
+  const std::vector<LineCase> cases = {
+      {"connection", ConnectionLine(LogFormat::Text, kTime, summary, camera),
+       t + "connection camera=2 camera_port=8082 " + connectionText},
+      {"connection json", ConnectionLine(LogFormat::Json, kTime, summary, camera),
+       j + R"("connection","camera":2,"camera_port":8082,)" + connectionJson},
+      {"connection, last camera", ConnectionLine(LogFormat::Text, kTime, summary, last),
+       t + "connection camera=1000 camera_port=65535 " + connectionText},
+      {"connection without a camera", ConnectionLine(LogFormat::Text, kTime, summary, std::nullopt),
+       t + "connection " + connectionText},
+      {"connection json without a camera",
+       ConnectionLine(LogFormat::Json, kTime, summary, std::nullopt),
+       j + R"("connection",)" + connectionJson},
+      {"login", LoginFailedLine(LogFormat::Text, kTime, peer, "alice", camera),
+       t + R"(login_failed camera=2 camera_port=8082 peer="192.0.2.7" port=50123 user="alice")"},
+      {"login json", LoginFailedLine(LogFormat::Json, kTime, peer, "alice", camera),
+       j + R"("login_failed","camera":2,"camera_port":8082,"peer":"192.0.2.7","port":50123,"user":"alice"})"},
+      {"login without a camera",
+       LoginFailedLine(LogFormat::Json, kTime, peer, "alice", std::nullopt),
+       j + R"("login_failed","peer":"192.0.2.7","port":50123,"user":"alice"})"},
+      {"refused", RefusalLine(LogFormat::Text, kTime, peer, Refusal::MaxClients, 7, camera),
+       t + R"(refused camera=2 camera_port=8082 peer="192.0.2.7" port=50123 reason=max_clients suppressed=7)"},
+      {"refused json",
+       RefusalLine(LogFormat::Json, kTime, peer, Refusal::MaxClientsPerAddress, 0, camera),
+       j + R"("refused","camera":2,"camera_port":8082,"peer":"192.0.2.7","port":50123,"reason":"max_clients_per_address","suppressed":0})"},
+      {"refused without a camera",
+       RefusalLine(LogFormat::Text, kTime, peer, Refusal::MaxClients, 7, std::nullopt),
+       t + R"(refused peer="192.0.2.7" port=50123 reason=max_clients suppressed=7)"},
   };
   for (const LineCase& c : cases) EXPECT_EQ(c.line, c.expected + "\n") << c.name;
 }

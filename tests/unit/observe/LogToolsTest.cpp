@@ -8,11 +8,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "auth/BasicCredentials.h"
 #include "http/RequestHeadAssembler.h"
+#include "observe/CameraTag.h"
 #include "observe/LogLines.h"
 #include "observe/Metrics.h"
 #include "observe/MetricsExposition.h"
@@ -24,6 +26,9 @@ namespace {
 
 using namespace std::chrono;
 using test::RunProcess;
+
+// The most cameras a process runs, and so the largest exposition a scrape reads.
+constexpr int kMostCameras = 1000;
 
 // Every hostile text the JSON lines are made from: each byte value alone, quotes, escapes,
 // cut and invalid UTF-8, and valid UTF-8 of every length.
@@ -55,6 +60,7 @@ TEST(LogTools, EveryJsonLineIsReadByPython) {
       "    value = json.loads(arg)\n"
       "    assert isinstance(value, dict), arg\n"
       "    assert value['event'] in ('connection', 'login_failed', 'refused'), arg\n"
+      "    assert ('camera' in value) == ('camera_port' in value), arg\n"
       "print(len(sys.argv) - 1)\n"};
   const auto time = system_clock::now();
   for (const std::string& text : HostileTexts()) {
@@ -71,6 +77,17 @@ TEST(LogTools, EveryJsonLineIsReadByPython) {
   std::string refusal = RefusalLine(LogFormat::Json, time, peer, Refusal::MaxClients, 3);
   refusal.pop_back();
   argv.push_back(refusal);
+  // A camera's lines, with its number and port among the fields.
+  const CameraTag camera{1000, 65535};
+  ConnectionSummary tagged;
+  tagged.peer = peer;
+  for (std::string line :
+       {ConnectionLine(LogFormat::Json, time, tagged, camera),
+        LoginFailedLine(LogFormat::Json, time, peer, "\"", camera),
+        RefusalLine(LogFormat::Json, time, peer, Refusal::MaxClientsPerAddress, 0, camera)}) {
+    line.pop_back();
+    argv.push_back(line);
+  }
   const std::size_t lines = argv.size() - 3;
   const test::ProcessResult python = RunProcess(argv, seconds(30));
   ASSERT_TRUE(python.started) << "python3 is not installed";
@@ -78,24 +95,59 @@ TEST(LogTools, EveryJsonLineIsReadByPython) {
   EXPECT_EQ(python.out, std::to_string(lines) + "\n");
 }
 
+// promtool's verdict on an exposition, given on its standard input: its exit status and what it
+// said.
+test::ProcessResult Promtool(const std::string& exposition) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("zv-exposition-" + std::to_string(::getpid()));
+  std::ofstream(file, std::ios::binary) << exposition;
+  test::ProcessResult promtool =
+      RunProcess({"sh", "-c", "exec promtool check metrics < \"$0\"", file.string()}, seconds(30));
+  std::filesystem::remove(file);
+  return promtool;
+}
+
+// The events of one connection, a refusal and a failed login, told for `camera`.
+void CountEvents(Metrics& metrics, std::optional<int> camera) {
+  metrics.ConnectionStarted(camera);
+  metrics.Sent(12, 3456, camera);
+  metrics.FirstFrameSent(milliseconds{7});
+  metrics.FirstFrameSent(seconds{9});
+  metrics.Refused(Refusal::MaxClients, camera);
+  metrics.LoginFailed(camera);
+  metrics.ConnectionEnded(ConnectionEnd::Vanished, camera);
+}
+
 // promtool reads the exposition of counters that have all moved, from its standard input.
 TEST(LogTools, PromtoolPassesTheExposition) {
   Metrics metrics("1.0.0 \"quoted\\\"\n");
-  metrics.ConnectionStarted();
-  metrics.Sent(12, 3456);
-  metrics.FirstFrameSent(milliseconds{7});
-  metrics.FirstFrameSent(seconds{9});
-  metrics.Refused(Refusal::MaxClients);
-  metrics.LoginFailed();
-  metrics.ConnectionEnded(ConnectionEnd::Vanished);
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("zv-exposition-" + std::to_string(::getpid()));
-  std::ofstream(file, std::ios::binary) << MetricsExposition(metrics.Read());
-  const test::ProcessResult promtool =
-      RunProcess({"sh", "-c", "exec promtool check metrics < \"$0\"", file.string()}, seconds(30));
-  std::filesystem::remove(file);
+  CountEvents(metrics, std::nullopt);
+  const test::ProcessResult promtool = Promtool(MetricsExposition(metrics.Read()));
   ASSERT_TRUE(promtool.started);
   EXPECT_EQ(promtool.exitCode, 0) << promtool.out << promtool.err;
+}
+
+// The exposition of several cameras passes too, from three to the most the program runs, each
+// camera's series counted in.
+TEST(LogTools, PromtoolPassesTheExpositionOfSeveralCameras) {
+  for (const int cameras : {3, kMostCameras}) {
+    Metrics metrics("1.0.0", {}, cameras);
+    for (int camera = 1; camera <= cameras; ++camera) {
+      metrics.Listening(camera, static_cast<std::uint16_t>(20000 + camera));
+      CountEvents(metrics, camera);
+    }
+    const std::string exposition = MetricsExposition(metrics.Read());
+    // Five families of a sample per camera, and the refusals' two per camera.
+    std::size_t cameraSamples = 0;
+    for (std::size_t at = exposition.find("\nzembroview_camera_"); at != std::string::npos;
+         at = exposition.find("\nzembroview_camera_", at + 1)) {
+      ++cameraSamples;
+    }
+    EXPECT_EQ(cameraSamples, static_cast<std::size_t>(7 * cameras)) << cameras;
+    const test::ProcessResult promtool = Promtool(exposition);
+    ASSERT_TRUE(promtool.started);
+    EXPECT_EQ(promtool.exitCode, 0) << cameras << ": " << promtool.out << promtool.err;
+  }
 }
 
 // Each request of the corpus that carries credentials, read as the server reads it: its request

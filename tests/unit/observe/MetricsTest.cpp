@@ -50,6 +50,90 @@ TEST(Metrics, CountersAddWhatTheEventsTell) {
   EXPECT_EQ(Metrics("1").Read().checksWaiting, 0);
 }
 
+// With three cameras, each counts its own events and the process's totals count them all; an
+// event without a camera, or of a camera beyond the count, goes to the totals alone, and a
+// camera is shown once it listens.
+TEST(Metrics, EachOfSeveralCamerasCountsItsOwn) {
+  Metrics metrics("9.9", {}, 3);
+  EXPECT_TRUE(metrics.Read().cameras.empty());
+  metrics.Listening(1, 8081);
+  metrics.Listening(2, 8082);
+  metrics.ConnectionStarted(1);
+  metrics.ConnectionStarted(2);
+  metrics.ConnectionStarted(2);
+  metrics.ConnectionStarted(std::nullopt);
+  metrics.ConnectionStarted(4);
+  metrics.Sent(10, 1000, 1);
+  metrics.Sent(7, 700, 2);
+  metrics.Sent(1, 100, 2);
+  metrics.Sent(5, 50, 0);
+  metrics.ConnectionEnded(ConnectionEnd::Vanished, 2);
+  metrics.Refused(Refusal::MaxClientsPerAddress, 1);
+  metrics.Refused(Refusal::MaxClients, 2);
+  metrics.Refused(Refusal::MaxClients, 3);
+  metrics.LoginFailed(2);
+  metrics.LoginFailed(std::nullopt);
+
+  MetricsSnapshot values = metrics.Read();
+  EXPECT_EQ(values.connectionsOpen, 4);
+  EXPECT_EQ(values.connectionsTotal, 5);
+  EXPECT_EQ(values.framesSent, 23);
+  EXPECT_EQ(values.bytesSent, 1850);
+  EXPECT_EQ(values.peersGivenUp, 1);
+  EXPECT_EQ(values.refusals[0], 2);
+  EXPECT_EQ(values.refusals[1], 1);
+  EXPECT_EQ(values.failedLogins, 2);
+  struct Expected {
+    int number;
+    std::uint16_t port;
+    std::int64_t open, total, frames, bytes, maxClients, perAddress, failedLogins;
+  };
+  const std::vector<Expected> cameras = {{1, 8081, 1, 1, 10, 1000, 0, 1, 0},
+                                         {2, 8082, 1, 2, 8, 800, 1, 0, 1}};
+  ASSERT_EQ(values.cameras.size(), cameras.size());
+  for (std::size_t i = 0; i < cameras.size(); ++i) {
+    const Expected& e = cameras[i];
+    const CameraSnapshot& c = values.cameras[i];
+    EXPECT_EQ(c.number, e.number);
+    EXPECT_EQ(c.port, e.port) << e.number;
+    EXPECT_EQ(c.connectionsOpen, e.open) << e.number;
+    EXPECT_EQ(c.connectionsTotal, e.total) << e.number;
+    EXPECT_EQ(c.framesSent, e.frames) << e.number;
+    EXPECT_EQ(c.bytesSent, e.bytes) << e.number;
+    EXPECT_EQ(c.refusals[0], e.maxClients) << e.number;
+    EXPECT_EQ(c.refusals[1], e.perAddress) << e.number;
+    EXPECT_EQ(c.failedLogins, e.failedLogins) << e.number;
+  }
+
+  // The third camera listens last; its refusal, counted before, is there.
+  metrics.Listening(3, 8083);
+  values = metrics.Read();
+  ASSERT_EQ(values.cameras.size(), 3U);
+  EXPECT_EQ(values.cameras[2].number, 3);
+  EXPECT_EQ(values.cameras[2].port, 8083);
+  EXPECT_EQ(values.cameras[2].refusals[0], 1);
+  EXPECT_EQ(values.cameras[2].connectionsTotal, 0);
+}
+
+// One camera, told by number or not, keeps no counts of its own: its exposition is the one of
+// a program that knows nothing of cameras.
+TEST(Metrics, OneCameraShowsTheTotalsAlone) {
+  Metrics plain("9.9");
+  Metrics one("9.9", {}, 1);
+  one.Listening(1, 8080);
+  for (Metrics* metrics : {&plain, &one}) {
+    metrics->ConnectionStarted(1);
+    metrics->Sent(3, 300, 1);
+    metrics->Refused(Refusal::MaxClients, 1);
+    metrics->LoginFailed(1);
+    metrics->ConnectionEnded(ConnectionEnd::Closed, 1);
+  }
+  EXPECT_TRUE(one.Read().cameras.empty());
+  EXPECT_EQ(one.Read().connectionsTotal, 1);
+  EXPECT_EQ(MetricsExposition(one.Read()), MetricsExposition(plain.Read()));
+  EXPECT_EQ(MetricsExposition(one.Read()).find("camera"), std::string::npos);
+}
+
 TEST(Metrics, FirstFrameLatencyFallsInTheLeastBucketItDoesNotPass) {
   struct Case {
     microseconds latency;
@@ -138,6 +222,64 @@ TEST(MetricsExposition, IsExactlyTheFormatsText) {
       "# TYPE zembroview_password_checks_waiting gauge\n"
       "zembroview_password_checks_waiting 8\n";
   EXPECT_EQ(MetricsExposition(values), expected);
+}
+
+// Several cameras add families of their own after the process's, which stay as they were:
+// HELP and TYPE once per family, then one sample per camera (per camera and reason for the
+// refusals), each camera named by its number and port.
+TEST(MetricsExposition, CamerasFollowTheTotalsInFamiliesOfTheirOwn) {
+  MetricsSnapshot values;
+  values.version = "1.2.3";
+  values.connectionsTotal = 9;
+  const std::string totals = MetricsExposition(values);
+  CameraSnapshot first;
+  first.number = 1;
+  first.port = 8081;
+  first.connectionsOpen = 2;
+  first.connectionsTotal = 5;
+  first.framesSent = 400;
+  first.bytesSent = 9000000;
+  first.refusals = {3, 4};
+  first.failedLogins = 6;
+  CameraSnapshot third;
+  third.number = 3;
+  third.port = 40000;
+  third.connectionsTotal = 4;
+  values.cameras = {first, third};
+  const std::string expected =
+      "# HELP zembroview_camera_connections_open Connections being served now, by camera.\n"
+      "# TYPE zembroview_camera_connections_open gauge\n"
+      "zembroview_camera_connections_open{camera=\"1\",port=\"8081\"} 2\n"
+      "zembroview_camera_connections_open{camera=\"3\",port=\"40000\"} 0\n"
+      "# HELP zembroview_camera_connections_total Connections served since the start, by "
+      "camera.\n"
+      "# TYPE zembroview_camera_connections_total counter\n"
+      "zembroview_camera_connections_total{camera=\"1\",port=\"8081\"} 5\n"
+      "zembroview_camera_connections_total{camera=\"3\",port=\"40000\"} 4\n"
+      "# HELP zembroview_camera_frames_sent_total JPEG frames handed to the connections' "
+      "sockets, by camera.\n"
+      "# TYPE zembroview_camera_frames_sent_total counter\n"
+      "zembroview_camera_frames_sent_total{camera=\"1\",port=\"8081\"} 400\n"
+      "zembroview_camera_frames_sent_total{camera=\"3\",port=\"40000\"} 0\n"
+      "# HELP zembroview_camera_bytes_sent_total Bytes handed to the connections' sockets, heads "
+      "included, by camera.\n"
+      "# TYPE zembroview_camera_bytes_sent_total counter\n"
+      "zembroview_camera_bytes_sent_total{camera=\"1\",port=\"8081\"} 9000000\n"
+      "zembroview_camera_bytes_sent_total{camera=\"3\",port=\"40000\"} 0\n"
+      "# HELP zembroview_camera_refusals_total Connections refused before any worker took them, "
+      "by camera and reason.\n"
+      "# TYPE zembroview_camera_refusals_total counter\n"
+      "zembroview_camera_refusals_total{camera=\"1\",port=\"8081\",reason=\"max_clients\"} 3\n"
+      "zembroview_camera_refusals_total{camera=\"1\",port=\"8081\",reason=\"max_clients_per_"
+      "address\"} 4\n"
+      "zembroview_camera_refusals_total{camera=\"3\",port=\"40000\",reason=\"max_clients\"} 0\n"
+      "zembroview_camera_refusals_total{camera=\"3\",port=\"40000\",reason=\"max_clients_per_"
+      "address\"} 0\n"
+      "# HELP zembroview_camera_failed_logins_total Credentials given and refused, by camera.\n"
+      "# TYPE zembroview_camera_failed_logins_total counter\n"
+      "zembroview_camera_failed_logins_total{camera=\"1\",port=\"8081\"} 6\n"
+      "zembroview_camera_failed_logins_total{camera=\"3\",port=\"40000\"} 0\n";
+  EXPECT_EQ(MetricsExposition(values), totals + expected);
 }
 
 TEST(MetricsExposition, LabelValuesAreEscaped) {
