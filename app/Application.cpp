@@ -158,8 +158,9 @@ int RunApplication(int argc, char** argv) {
   }
   ProgramSettings settings = *parsed.settings;
 
-  // One observer of the server's events for the whole program, when a log or the metrics are
-  // asked for; without them the server's events go nowhere.
+  // One observer of the server's events for the whole program, or one per camera when there are
+  // several, so that their lines and counts name the camera, when a log or the metrics are asked
+  // for; without them the server's events go nowhere.
   std::shared_ptr<Metrics> metrics;
   if (settings.metricsPort) {
     // The password checks waiting for their turn, from the login guard of --auth-file; without
@@ -168,17 +169,21 @@ int RunApplication(int argc, char** argv) {
     if (const std::shared_ptr<LoginGuard> logins = settings.stream.http.logins) {
       checksWaiting = [logins] { return logins->ChecksWaiting(); };
     }
-    metrics = std::make_shared<Metrics>(ZV_VERSION, std::move(checksWaiting));
+    metrics = std::make_shared<Metrics>(ZV_VERSION, std::move(checksWaiting), settings.cameras);
   }
   std::shared_ptr<EventLog> log;
   if (settings.log) {
     log = std::make_shared<EventLog>(*settings.log, std::make_shared<StandardErrorSink>());
     settings.stream.refusalReport = RefusalReport::EventsLog;
   }
-  if (log || metrics) {
+  CameraSet::EventsFor eventsFor;
+  if ((log || metrics) && settings.cameras == 1) {
     settings.stream.events = std::make_shared<ServerObserver>(log, metrics);
+  } else if (log || metrics) {
+    eventsFor = [log, metrics](int number) -> std::shared_ptr<ServerEvents> {
+      return std::make_shared<ServerObserver>(log, metrics, number);
+    };
   }
-  const CameraSet::EventsFor eventsFor;
   // The listener's lines name the program as it was started, as every other line does.
   settings.stream.notice = [program](const std::string& line) {
     const std::string whole = program + ": " + line + "\n";

@@ -37,7 +37,9 @@ struct Cameras {
     std::vector<std::string> argv{ZV_PROGRAM, "--headless"};
     argv.insert(argv.end(), options.begin(), options.end());
     process = std::make_unique<ChildProcess>(
-        ChildProcess::Setup{.argv = argv, .environment = ChildEnvironment().Entries()});
+        ChildProcess::Setup{.argv = argv,
+                            .environment = ChildEnvironment().Entries(),
+                            .errors = ChildProcess::Stream::Collect});
     if (!process->Started()) return;
     line = process->ReadLine(kStartTimeout).value_or("");
     ports = PortsOfAddressLine(line);
@@ -123,6 +125,28 @@ TEST(Cameras, EndingTheProgramClosesEveryCamerasConnections) {
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
   for (const auto& client : clients) EXPECT_TRUE(client->ReadUntilClosed());
+}
+
+// With several cameras, each connection's log line names its camera and the camera's port.
+TEST(Cameras, LogLinesNameTheCamera) {
+  Cameras cameras({"--port", "0", "--cameras", "2", "--log", "text"});
+  ASSERT_EQ(cameras.ports.size(), 2u) << cameras.line;
+  {
+    LoopbackClient client(cameras.ports[1]);
+    std::string head;
+    ASSERT_TRUE(ReadResponseHead(client, head));
+    StreamPart part;
+    ASSERT_TRUE(ReadPart(client, part));
+  }
+  // Its line is written once the worker has seen the connection end, at its next send at the
+  // latest; the program's end waits for nothing, so the test waits for the line.
+  const std::string tag = " event=connection camera=2 camera_port=" +
+                          std::to_string(cameras.ports[1]) + " peer=\"127.0.0.1\"";
+  EXPECT_TRUE(WaitUntil(
+      [&] { return cameras.process->CollectedErrors().find(tag) != std::string::npos; },
+      kStartTimeout))
+      << cameras.process->CollectedErrors();
+  EXPECT_EQ(cameras.process->CollectedErrors().find("camera=1"), std::string::npos);
 }
 
 }  // namespace

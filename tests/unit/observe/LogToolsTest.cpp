@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "auth/BasicCredentials.h"
+#include "core/Constants.h"
 #include "http/RequestHeadAssembler.h"
 #include "observe/CameraTag.h"
 #include "observe/LogLines.h"
@@ -28,7 +29,7 @@ using namespace std::chrono;
 using test::RunProcess;
 
 // The most cameras a process runs, and so the largest exposition a scrape reads.
-constexpr int kMostCameras = 1000;
+constexpr int kMostCameras = kMaxCameras;
 
 // Every hostile text the JSON lines are made from: each byte value alone, quotes, escapes,
 // cut and invalid UTF-8, and valid UTF-8 of every length.
