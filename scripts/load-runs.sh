@@ -78,7 +78,7 @@ stop_server() {
   server_pid=
 }
 
-# start_floor: zv_send_floor, which sends the card's first frame of the frames' format as every
+# start_floor: zv_send_floor, which sends one frame of the card (some 21 KB at 640 x 400) as every
 # part, one sendmsg each. Sets floor_pid and floor_port.
 start_floor() {
   launch floor "$floor_bin" "${format[@]}"
@@ -125,13 +125,26 @@ stop_gst() {
   gst_pid=
 }
 
+# The arguments of a zv_load run as the script shows them: a list of a thousand ports is cut to
+# its first two and its count.
+shown_args() {
+  local arg out=()
+  for arg in "$@"; do
+    if [[ $arg =~ ^([0-9]+,[0-9]+),([0-9]+,){2,}[0-9]+$ ]]; then
+      arg="${BASH_REMATCH[1]},... ($(($(tr -cd , <<<"$arg" | wc -c) + 1)) ports)"
+    fi
+    out+=("$arg")
+  done
+  echo "${out[*]}"
+}
+
 # run_load NAME ARGS...: one zv_load run, told the frames' size and quality, its JSON summary in
 # $results/NAME.json. A run that finds malformed parts or failed connections still counts: its
 # errors show in the table.
 run_load() {
   local name=$1
   shift
-  echo "=== $name: zv_load $*"
+  echo "=== $name: zv_load $(shown_args "$@")"
   local status=0
   "$load" --json "${format[@]}" "$@" >"$results/$name.json" || status=$?
   if [ "$status" -ge 2 ]; then
@@ -146,7 +159,7 @@ run_load() {
 run_age_load() {
   local name=$1
   shift
-  echo "=== $name: zv_load $*"
+  echo "=== $name: zv_load $(shown_args "$@")"
   local status=0
   "$load" --json "${format[@]}" "$@" >"$results/$name.json" 2>"$results/$name.err" || status=$?
   if [ "$status" -ge 2 ]; then

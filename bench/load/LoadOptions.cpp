@@ -36,8 +36,8 @@ std::variant<LoadOptions, int> ParseLoadOptions(int argc, char** argv) {
       "Opens connections to a motion-JPEG stream on 127.0.0.1, reads and checks every part, and "
       "reports frame rates, times to first frame, frame ages and the server's processor time "
       "and memory. Exits with status 1 if any part is malformed or any connection fails."};
-  CLI::Option* portOption =
-      app.add_option("--port", port, "port of the stream on 127.0.0.1")->check(CLI::Range(1, 65535));
+  CLI::Option* portOption = app.add_option("--port", port, "port of the stream on 127.0.0.1")
+                                ->check(CLI::Range(1, 65535));
   CLI::Option* portsOption =
       app.add_option("--ports", portList,
                      "ports of several cameras on 127.0.0.1, separated by commas (as "

@@ -86,8 +86,8 @@ LoadSummary Summarise(const LoadResults& results) {
   summary.frameAgeMs =
       SpreadOf(std::vector<double>(results.frameAgesMs.begin(), results.frameAgesMs.end()));
   if (results.clockStepFrames > 0) {
-    summary.clockStepMsPerFrame = static_cast<double>(results.clockStepMs) /
-                                  static_cast<double>(results.clockStepFrames);
+    summary.clockStepMsPerFrame =
+        static_cast<double>(results.clockStepMs) / static_cast<double>(results.clockStepFrames);
   }
   if (results.serverStart && results.serverEnd) {
     const double cpu = results.serverEnd->cpuSeconds - results.serverStart->cpuSeconds;
@@ -168,7 +168,9 @@ std::string TextReport(const LoadOptions& options, const LoadResults& results) {
 std::string JsonReport(const LoadOptions& options, const LoadResults& results) {
   const LoadSummary summary = Summarise(results);
   std::string out;
-  Append(out, "{\"clients\":%d,\"ports\":%zu,\"paced_fps\":%.3f,\"seconds\":%.3f,\"frames\":%lld,\"fps\":%.3f",
+  Append(out,
+         "{\"clients\":%d,\"ports\":%zu,\"paced_fps\":%.3f,\"seconds\":%.3f,\"frames\":%lld,"
+         "\"fps\":%.3f",
          options.clients, options.ports.size(), options.framesPerSecond, results.elapsedSeconds,
          static_cast<long long>(summary.frames), summary.framesPerSecond);
   if (summary.clientFps.empty()) {

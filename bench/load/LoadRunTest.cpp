@@ -163,6 +163,7 @@ TEST(LoadRunTest, SpreadsTheClientsOverThePortsInTurn) {
               std::vector<std::int64_t>(static_cast<std::size_t>(c.clients), c.sequence));
     // Each connection was started before its first frame was sent, so every count is complete.
     std::vector<int> started;
+    started.reserve(counts.size());
     for (const auto& count : counts) started.push_back(count->Started());
     EXPECT_EQ(started, c.connectionsPerServer);
   }
