@@ -4,7 +4,21 @@
 # to build/perf-targets/. It builds the release preset, then drives a fresh zv_load_server
 # (tests/system/load) for each target with the load client zv_load (bench/load), and compares one
 # flat-out client with a GStreamer pipeline doing the same work, alternating the two.
-# It takes about two and a half minutes and needs the machine to itself: the figures are
+# Rows 8 to 12 measure a thousand cameras on two cores:
+# - 8a and 8b: 1,000 clients at 25 fps on one camera, and one client on each of 1,000 cameras
+#   (labelled "CAM %n"), three runs of each taking turns: how many clients keep 24 fps (the
+#   median of the three), with the server's and the load client's processor time per frame;
+# - 9: the resident memory each stream adds, one on each of 1,000 cameras, over the server with
+#   those cameras listening and no client once the disc's shared codes are made;
+# - 10: the frame age's p99 and max for one client at 25 fps with a 16 KB receive buffer;
+# - 11: 2,000 connections at once spread over 10 cameras, each closed after its first frame: the
+#   longest time to a first frame;
+# - 12: one client flat out, the server's frames per CPU-second with the client's frame rate and
+#   how far the clock drawn on the frames moves per frame; and 12b, in turns with it, the same
+#   client against zv_send_floor (bench/load), which sends one fixed frame with one sendmsg per
+#   part: its processor time per frame is the floor of sending alone, and the ratio says what
+#   making the frames adds.
+# It takes about six and a half minutes and needs the machine to itself: the figures are
 # processor times and frame rates.
 #   bash scripts/perf-targets.sh [--size WxH] [--quality Q]
 # --size and --quality make the server's frames and GStreamer's of that size and JPEG quality
@@ -60,12 +74,13 @@ format=(--size "${width}x${height}" --quality "$quality")
 build=build/release
 load=$build/bench/load/zv_load
 server_bin=$build/tests/system/load/zv_load_server
+floor_bin=$build/bench/load/zv_send_floor
 results=build/perf-targets
 table=build/perf-targets.txt
 
 echo "=== building the release preset"
 cmake --preset release >/dev/null
-cmake --build --preset release -j2 --target zv_load zv_load_server >/dev/null
+cmake --build --preset release -j2 --target zv_load zv_load_server zv_send_floor >/dev/null
 
 rm -rf "$results"
 mkdir -p "$results"
@@ -124,8 +139,65 @@ sleep 1
 run_load 7-idle --port "$server_port" --clients 0 --seconds 5 --pid "$server_pid"
 stop_server
 
+# A fresh server for every run, and the two shapes in turns, so that a slow spell of the machine
+# falls on both alike.
+echo "=== 8: 1,000 clients at 25 fps on one camera (a), one on each of 1,000 cameras (b), in turns"
+for round in 1 2 3; do
+  start_server
+  run_load "8a-one-camera-$round" --port "$server_port" --clients 1000 --fps 25 --seconds 20 \
+    --pid "$server_pid"
+  stop_server
+  start_server --cameras 1000 --label "CAM %n"
+  run_load "8b-1000-cameras-$round" --ports "$server_port_list" --clients 1000 --fps 25 \
+    --seconds 20 --pid "$server_pid"
+  stop_server
+done
+
+# As in 4, the warm-up makes the disc's shared codes before the baseline is taken; one stream
+# warms every camera, since the codes are shared by every connection of the format.
+echo "=== 9: memory, 1,000 cameras after a warm-up, with no client and with one stream on each"
+start_server --cameras 1000
+run_load 9-warm-up --port "$server_port" --clients 1 --seconds 8
+run_load 9-no-stream --port "$server_port" --clients 0 --seconds 1 --pid "$server_pid"
+run_load 9-1000-streams --ports "$server_port_list" --clients 1000 --fps 25 --seconds 10 \
+  --pid "$server_pid"
+stop_server
+
+# The same shape as 3, twice as long, so that its 99th percentile rests on some 500 frames.
+echo "=== 10: frame age, one client at 25 frames per second with a 16 KB receive buffer"
+start_server
+run_age_load 10-age --port "$server_port" --clients 1 --fps 25 --rcvbuf 16384 --age --seconds 20 \
+  --pid "$server_pid"
+stop_server
+
+echo "=== 11: 2,000 connections at once over 10 cameras, each closed after its first frame"
+start_server --cameras 10
+run_load 11-burst-2000 --ports "$server_port_list" --clients 2000 --sequence 1 --seconds 10 \
+  --pid "$server_pid"
+stop_server
+
+# The clock is read on every 64th frame where the frames' size and quality leave its digits
+# readable; elsewhere row 12 has its figure without the clock's step. The floor's frames are read
+# the same way, so that the load client does the same work beside both.
+clock_steps=(--clock-steps 64)
+if ! "$load" "${format[@]}" --port 1 --clients 0 --seconds 0.001 "${clock_steps[@]}" \
+  >/dev/null 2>&1; then
+  clock_steps=()
+fi
+echo "=== 12: one client flat out, ours and the sending floor alternating, 10 s each"
+start_server
+start_floor
+for round in 1 2; do
+  run_load "12-ours-$round" --port "$server_port" --clients 1 --seconds 10 "${clock_steps[@]}" \
+    --pid "$server_pid"
+  run_load "12-floor-$round" --port "$floor_port" --clients 1 --seconds 10 "${clock_steps[@]}" \
+    --pid "$floor_pid"
+done
+stop_floor
+stop_server
+
 python3 - "$results" "$table" "${width}x${height}" "$quality" <<'PY'
-import json, os, sys
+import json, os, statistics, sys
 
 results, table_path, size, quality = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 
@@ -147,7 +219,8 @@ def target(label, goal):
             figure, met = measure()
         except (KeyError, TypeError, ZeroDivisionError):
             figure, met = "no figure (see build/perf-targets/)", False
-        rows.append((label, figure, goal, "yes" if met else "no"))
+        # A row without a goal of its own (None) is a reference for another.
+        rows.append((label, figure, goal, "-" if met is None else "yes" if met else "no"))
     return add
 
 
@@ -224,6 +297,82 @@ def _():
 def _():
     cpu = runs["7-idle"]["server_cpu_s"]
     return f"{cpu:.2f} s", cpu == 0
+
+
+def keeping_24(run):
+    return sum(1 for fps in run["client_fps"] if fps >= 24.0)
+
+
+def micros_per_frame(names, key):
+    return 1e6 * sum(runs[n][key] for n in names) / sum(runs[n]["frames"] for n in names)
+
+
+def thousand_clients(prefix):
+    names = [f"{prefix}-{r}" for r in (1, 2, 3)]
+    kept = [keeping_24(runs[n]) for n in names]
+    median = statistics.median(kept)
+    figure = (f"{median:.0f} of 1000 (runs {', '.join(str(k) for k in kept)}); a frame: server "
+              f"{micros_per_frame(names, 'server_cpu_s'):.1f} us, "
+              f"client {micros_per_frame(names, 'client_cpu_s'):.1f} us")
+    return figure, median == 1000 and all(runs[n]["clients"] == 1000 for n in names)
+
+
+@target("8a 1,000 clients at 25 fps, one camera: clients keeping >= 24 fps", "1000 of 1000")
+def _():
+    return thousand_clients("8a-one-camera")
+
+
+@target("8b one client at 25 fps on each of 1,000 cameras: the same", "1000 of 1000")
+def _():
+    return thousand_clients("8b-1000-cameras")
+
+
+@target("9  resident memory per stream (1,000 cameras, one stream each)", "<= 64 KiB")
+def _():
+    idle = runs["9-no-stream"]["server_rss_end_kib"]
+    busy = runs["9-1000-streams"]["server_rss_end_kib"]
+    per_stream = (busy - idle) / 1000
+    return f"{per_stream:,.1f} KiB ({idle:,} -> {busy:,} KiB)", per_stream <= 64
+
+
+@target("10 25 fps, 16 KB receive buffer: frame age", "p99 <= 50 ms")
+def _():
+    run = runs["10-age"]
+    figure = f"p99 {run['age_ms_p99']:.0f} ms, max {run['age_ms_max']:.0f} ms"
+    if run["clocks_unreadable"]:
+        figure += f", {run['clocks_unreadable']} clocks unreadable"
+    return figure, run["age_ms_p99"] <= 50 and run["clocks_unreadable"] == 0
+
+
+@target("11 2,000 connections at once over 10 cameras: time to first frame", "max <= 0.5 s")
+def _():
+    run = runs["11-burst-2000"]
+    missing = run["connections_without_frame"] + 2000 - run["connections"]
+    if missing:
+        return f"{missing} of 2000 without a frame in {run['seconds']:.1f} s", False
+    return (f"max {run['first_frame_ms_max'] / 1000:.2f} s "
+            f"(p50 {run['first_frame_ms_p50'] / 1000:.2f} s)", run["first_frame_ms_max"] <= 500)
+
+
+ours_12 = ["12-ours-1", "12-ours-2"]
+floor_12 = ["12-floor-1", "12-floor-2"]
+
+
+@target("12 one client flat out: server frames per CPU-second", ">= 100,000")
+def _():
+    ours = frames_per_cpu_second(ours_12)
+    fps = sum(runs[n]["frames"] for n in ours_12) / sum(runs[n]["seconds"] for n in ours_12)
+    steps = [runs[n]["clock_step_ms_per_frame"] for n in ours_12]
+    step = ("clock not read" if None in steps
+            else f"clock {statistics.mean(steps):.3f} ms a frame")
+    return f"{ours:,.0f} (client {fps:,.0f} fps, {step})", ours >= 100000
+
+
+@target("12b the sending floor (one sendmsg a part): us a frame, ours / floor", "reference")
+def _():
+    ours = micros_per_frame(ours_12, "server_cpu_s")
+    floor = micros_per_frame(floor_12, "server_cpu_s")
+    return f"{floor:.2f} us; {ours / floor:.1f} x ({ours:.2f} / {floor:.2f} us)", None
 
 
 errors = [f"{name}: {run['malformed_parts']} malformed parts, {run['connection_failures']} "

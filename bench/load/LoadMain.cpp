@@ -2,8 +2,12 @@
 // them flat out or at a set frame rate, checks every part, and reports frame rates, times to
 // first frame, frame ages and the server's processor time and memory.
 //   zv_load --port 8082 --clients 300 --fps 25 --seconds 20 --pid "$(pidof zembroview)"
+//   zv_load --ports 8082,8083,8084 --clients 3000 --fps 25 --seconds 20
+// spreads the clients over the cameras of those ports, client i on the (i mod 3)th.
 // Exits with status 0 if every part was well formed and no connection failed, 1 if not, 2 on a
 // usage error, 3 if the run could not be set up.
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -15,12 +19,27 @@
 #include "bench/load/LoadRun.h"
 #include "net/Socket.h"
 
+namespace {
+
+// Each client holds a descriptor, and a run may have thousands: the soft limit goes up to the
+// hard one, which the system lets any process do. Where it cannot, the connections beyond the
+// limit fail and say why.
+void RaiseDescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   try {
     const auto parsed = zv::load::ParseLoadOptions(argc, argv);
     if (const int* status = std::get_if<int>(&parsed)) return *status == 0 ? 0 : 2;
     const auto& options = std::get<zv::load::LoadOptions>(parsed);
     zv::IgnoreSigPipe();
+    RaiseDescriptorLimit();
     zv::load::LoadRun run(options);
     const zv::load::LoadResults results = run.Run();
     const std::string report = options.format == zv::load::ReportFormat::Json

@@ -4,7 +4,10 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 #include "encoder/FrameFormat.h"
 
@@ -17,7 +20,9 @@ enum class Framing { HttpResponse, RawMultipart };
 enum class ReportFormat { Text, Json };
 
 struct LoadOptions {
-  std::uint16_t port = 0;
+  // The ports of the stream on 127.0.0.1, one per camera: client i connects to the port
+  // i mod ports.size(), so that the clients are spread over the cameras evenly.
+  std::vector<std::uint16_t> ports;
   int clients = 1;
   double seconds = 10.0;
   // Frames each client consumes per second on a fixed schedule; 0 reads flat out.
@@ -32,6 +37,9 @@ struct LoadOptions {
   // Whether frame ages are measured, by reading the clock drawn on every `ageEvery`-th frame.
   bool measureAge = false;
   int ageEvery = 0;  // 0 chooses: every frame when paced, every 16th when flat out
+  // Reads the clock drawn on every Kth frame of a client, K this, to tell how far the server's
+  // clock moves from one frame to the next; 0 for none. Cheaper than ages read on every frame.
+  int clockStepEvery = 0;
   // Connections each client makes one after another, each closed after its first frame; the run
   // ends when all are done. With 0, each client keeps one connection for the whole run.
   int connectionsInSequence = 0;
@@ -39,11 +47,19 @@ struct LoadOptions {
   ReportFormat format = ReportFormat::Text;
 
   [[nodiscard]] bool Paced() const { return framesPerSecond > 0.0; }
+  [[nodiscard]] std::uint16_t PortOf(std::size_t client) const {
+    return ports[client % ports.size()];
+  }
+  [[nodiscard]] bool ReadsClocks() const { return measureAge || clockStepEvery > 0; }
   [[nodiscard]] int AgeEvery() const {
     if (ageEvery > 0) return ageEvery;
     return Paced() ? 1 : 16;
   }
 };
+
+// The ports of a list like "8082,8083,8090": each from 1 to 65535 in plain digits, at least one;
+// nothing if the text is not such a list.
+std::optional<std::vector<std::uint16_t>> ParsePortList(std::string_view text);
 
 // The options, or the exit status to end with after --help or a usage error (CLI11 has printed
 // the help or the error then).

@@ -85,6 +85,10 @@ LoadSummary Summarise(const LoadResults& results) {
       results.connectionsOpened - static_cast<std::int64_t>(results.firstFrameMs.size());
   summary.frameAgeMs =
       SpreadOf(std::vector<double>(results.frameAgesMs.begin(), results.frameAgesMs.end()));
+  if (results.clockStepFrames > 0) {
+    summary.clockStepMsPerFrame =
+        static_cast<double>(results.clockStepMs) / static_cast<double>(results.clockStepFrames);
+  }
   if (results.serverStart && results.serverEnd) {
     const double cpu = results.serverEnd->cpuSeconds - results.serverStart->cpuSeconds;
     summary.serverCpuSeconds = cpu;
@@ -97,6 +101,7 @@ std::string TextReport(const LoadOptions& options, const LoadResults& results) {
   const LoadSummary summary = Summarise(results);
   std::string out;
   Append(out, "clients          %d, %.1f s, ", options.clients, results.elapsedSeconds);
+  if (options.ports.size() > 1) Append(out, "spread over %zu ports, ", options.ports.size());
   if (options.Paced()) {
     Append(out, "each paced at %.2f frames/s\n", options.framesPerSecond);
   } else {
@@ -128,6 +133,16 @@ std::string TextReport(const LoadOptions& options, const LoadResults& results) {
     Append(out, "  (%zu frames read, %lld clocks unreadable)\n", results.frameAgesMs.size(),
            static_cast<long long>(results.unreadableClocks));
   }
+  if (options.clockStepEvery > 0) {
+    if (summary.clockStepMsPerFrame) {
+      Append(out, "clock step       %.4f ms a frame", *summary.clockStepMsPerFrame);
+    } else {
+      out += "clock step       none measured";
+    }
+    Append(out, "  (every %d frames, %lld clocks read, %lld unreadable)\n", options.clockStepEvery,
+           static_cast<long long>(results.clocksRead),
+           static_cast<long long>(results.unreadableClocks));
+  }
   Append(out, "bytes            %llu (%.1f MB/s)\n", static_cast<unsigned long long>(results.bytes),
          static_cast<double>(results.bytes) / 1e6 / std::max(results.elapsedSeconds, 1e-9));
   if (results.serverStart && results.serverEnd) {
@@ -153,8 +168,10 @@ std::string TextReport(const LoadOptions& options, const LoadResults& results) {
 std::string JsonReport(const LoadOptions& options, const LoadResults& results) {
   const LoadSummary summary = Summarise(results);
   std::string out;
-  Append(out, "{\"clients\":%d,\"paced_fps\":%.3f,\"seconds\":%.3f,\"frames\":%lld,\"fps\":%.3f",
-         options.clients, options.framesPerSecond, results.elapsedSeconds,
+  Append(out,
+         "{\"clients\":%d,\"ports\":%zu,\"paced_fps\":%.3f,\"seconds\":%.3f,\"frames\":%lld,"
+         "\"fps\":%.3f",
+         options.clients, options.ports.size(), options.framesPerSecond, results.elapsedSeconds,
          static_cast<long long>(summary.frames), summary.framesPerSecond);
   if (summary.clientFps.empty()) {
     out += ",\"client_fps_min\":null,\"client_fps_median\":null,\"client_fps_max\":null";
@@ -175,6 +192,8 @@ std::string JsonReport(const LoadOptions& options, const LoadResults& results) {
   Append(out, ",\"ages_measured\":%zu,\"clocks_unreadable\":%lld,\"bytes\":%llu",
          results.frameAgesMs.size(), static_cast<long long>(results.unreadableClocks),
          static_cast<unsigned long long>(results.bytes));
+  Append(out, ",\"clocks_read\":%lld", static_cast<long long>(results.clocksRead));
+  AppendOptional(out, "clock_step_ms_per_frame", summary.clockStepMsPerFrame);
   AppendOptional(out, "server_cpu_s", summary.serverCpuSeconds);
   AppendOptional(out, "server_frames_per_cpu_s", summary.serverFramesPerCpuSecond);
   if (results.serverStart && results.serverEnd) {

@@ -29,6 +29,9 @@ struct LoadSummary {
   std::optional<Spread> firstFrameMs;
   std::int64_t connectionsWithoutFrame = 0;
   std::optional<Spread> frameAgeMs;
+  // How far the server's clock moved per frame, on average over the frames whose clocks were
+  // read; nothing if no connection had two of them read.
+  std::optional<double> clockStepMsPerFrame;
   std::optional<double> serverCpuSeconds;
   std::optional<double> serverFramesPerCpuSecond;
 };

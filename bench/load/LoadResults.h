@@ -22,6 +22,12 @@ struct LoadResults {
   // last byte, for every frame whose clock was read.
   std::vector<std::int64_t> frameAgesMs;
   std::int64_t unreadableClocks = 0;
+  // Clocks read, for ages or for the clock's steps.
+  std::int64_t clocksRead = 0;
+  // Over every connection, how far the server's clock moved from the first frame whose clock was
+  // read to the last, and over how many frames: their quotient is its mean step per frame.
+  std::int64_t clockStepMs = 0;
+  std::int64_t clockStepFrames = 0;
   std::uint64_t bytes = 0;
   // Parts whose body is not a JPEG file, and streams that broke off at a malformed head.
   std::int64_t malformedParts = 0;

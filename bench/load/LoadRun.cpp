@@ -60,7 +60,7 @@ LoadRun::LoadRun(const LoadOptions& options)
     period_ = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(1.0 / options_.framesPerSecond));
   }
-  if (options_.measureAge) {
+  if (options_.ReadsClocks()) {
     clockReader_.emplace(options_.frameFormat);
     decoder_.emplace();
   }
@@ -143,7 +143,7 @@ void LoadRun::Open(std::uint32_t client) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(options_.port);
+  address.sin_port = htons(options_.PortOf(client));
   if (::connect(connection.socket.Get(), reinterpret_cast<const sockaddr*>(&address),
                 sizeof address) != 0 &&
       errno != EINPROGRESS) {
@@ -190,7 +190,7 @@ void LoadRun::OnConnected(std::uint32_t client) {
     return;
   }
   const std::string request =
-      "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(options_.port) + "\r\n\r\n";
+      "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(options_.PortOf(client)) + "\r\n\r\n";
   // A new connection's send buffer takes a request line whole.
   const SysResult<std::size_t> sent = Send(connection.socket, request.data(), request.size());
   if (!sent.ok() || sent.value != request.size()) {
@@ -241,7 +241,7 @@ bool LoadRun::OnPart(std::uint32_t client, Clock::time_point arrival) {
     if (connection.parts == 0) {
       results_.firstFrameMs.push_back(MillisecondsBetween(connection.connectStart, arrival));
     }
-    if (!connection.parser.CapturedBody().empty()) MeasureAge(connection, arrival);
+    if (!connection.parser.CapturedBody().empty()) ReadClock(connection, connection.parts, arrival);
   } else {
     ++results_.malformedParts;
     NoteError(client, "part " + std::to_string(connection.parser.PartsSeen()) +
@@ -266,7 +266,7 @@ bool LoadRun::OnPart(std::uint32_t client, Clock::time_point arrival) {
   return true;
 }
 
-void LoadRun::MeasureAge(const Connection& connection, Clock::time_point arrival) {
+void LoadRun::ReadClock(Connection& connection, std::int64_t part, Clock::time_point arrival) {
   const ClockReader& reader = *clockReader_;
   const auto clock = decoder_->Decode(connection.parser.CapturedBody(), reader.Rows(),
                                       reader.Left(), reader.Right(), grey_)
@@ -276,9 +276,14 @@ void LoadRun::MeasureAge(const Connection& connection, Clock::time_point arrival
     ++results_.unreadableClocks;
     return;
   }
-  // Both clocks wrap at 2^32 milliseconds; the difference is right across a wrap as well.
-  const auto age = static_cast<std::int32_t>(TickOf(arrival) - *clock);
-  results_.frameAgesMs.push_back(age);
+  ++results_.clocksRead;
+  if (options_.measureAge && part % options_.AgeEvery() == 0) {
+    // Both clocks wrap at 2^32 milliseconds; the difference is right across a wrap as well.
+    const auto age = static_cast<std::int32_t>(TickOf(arrival) - *clock);
+    results_.frameAgesMs.push_back(age);
+  }
+  if (!connection.firstClock) connection.firstClock = Connection::ClockRead{part, *clock};
+  connection.lastClock = Connection::ClockRead{part, *clock};
 }
 
 void LoadRun::Resume(const Wake& wake) {
@@ -299,6 +304,14 @@ bool LoadRun::Watch(Connection& connection, std::uint32_t client, int operation,
 
 void LoadRun::Close(Connection& connection) {
   if (connection.phase == Phase::Closed) return;
+  if (connection.firstClock && connection.lastClock->part > connection.firstClock->part) {
+    // The clock wraps at 2^32 milliseconds, and the difference with it.
+    results_.clockStepMs +=
+        static_cast<std::int32_t>(connection.lastClock->tickMs - connection.firstClock->tickMs);
+    results_.clockStepFrames += connection.lastClock->part - connection.firstClock->part;
+  }
+  connection.firstClock.reset();
+  connection.lastClock.reset();
   // Closing the descriptor takes it out of the epoll set as well.
   connection.socket.Reset();
   connection.phase = Phase::Closed;
@@ -318,8 +331,9 @@ void LoadRun::NoteError(std::uint32_t client, std::string_view what) {
 }
 
 BodyCapture LoadRun::CaptureFor(std::int64_t part) const {
-  return options_.measureAge && part % options_.AgeEvery() == 0 ? BodyCapture::On
-                                                                : BodyCapture::Off;
+  const bool forAge = options_.measureAge && part % options_.AgeEvery() == 0;
+  const bool forStep = options_.clockStepEvery > 0 && part % options_.clockStepEvery == 0;
+  return forAge || forStep ? BodyCapture::On : BodyCapture::Off;
 }
 
 }  // namespace zv::load

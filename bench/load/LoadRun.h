@@ -46,6 +46,14 @@ class LoadRun {
     Clock::time_point connectStart;
     std::int64_t parts = 0;  // parts of this connection so far: they drive the schedule
     int connectionsLeft = 0;
+    // The first and the last clock read on this connection's frames, with the parts' numbers:
+    // how far the server's clock moved over how many frames.
+    struct ClockRead {
+      std::int64_t part = 0;
+      std::uint32_t tickMs = 0;
+    };
+    std::optional<ClockRead> firstClock;
+    std::optional<ClockRead> lastClock;
   };
 
   struct Wake {
@@ -62,7 +70,9 @@ class LoadRun {
   // Handles the part just ended; false if the connection was closed or replaced, so that the
   // bytes still read for it are not its own any more.
   bool OnPart(std::uint32_t client, Clock::time_point arrival);
-  void MeasureAge(const Connection& connection, Clock::time_point arrival);
+  // Reads the clock drawn on the part just ended, whose body was captured, and notes the frame's
+  // age and the clock's step as the options ask.
+  void ReadClock(Connection& connection, std::int64_t part, Clock::time_point arrival);
   void Resume(const Wake& wake);
   // Sets the events the connection is watched for; false, with the connection failed and
   // closed, if epoll refuses.

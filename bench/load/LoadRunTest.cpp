@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "encoder/FrameFormat.h"
 #include "http/WireFormat.h"
 #include "net/Socket.h"
+#include "server/ServerEvents.h"
 #include "server/StreamOptions.h"
 #include "testcard/FrameSize.h"
 #include "tests/support/Loopback.h"
@@ -29,7 +32,7 @@ TEST(LoadRunTest, ReadsTheClockOfEveryFirstFrameOfConnectionsInSequence) {
   const test::RunningServer server;
   ASSERT_NE(server.Port(), 0);
   LoadOptions options;
-  options.port = server.Port();
+  options.ports = {server.Port()};
   options.clients = 3;
   options.connectionsInSequence = 4;
   options.seconds = kBoundSeconds;
@@ -72,7 +75,7 @@ TEST(LoadRunTest, ReadsTheClockOfFramesOfTheFormatItIsTold) {
     const test::RunningServer server(stream);
     ASSERT_NE(server.Port(), 0);
     LoadOptions options;
-    options.port = server.Port();
+    options.ports = {server.Port()};
     options.clients = 2;
     options.connectionsInSequence = 3;
     options.seconds = kBoundSeconds;
@@ -93,7 +96,7 @@ TEST(LoadRunTest, APacedClientTakesNoMoreFramesThanItsSchedule) {
   const test::RunningServer server;
   ASSERT_NE(server.Port(), 0);
   LoadOptions options;
-  options.port = server.Port();
+  options.ports = {server.Port()};
   options.clients = 2;
   options.framesPerSecond = 20.0;
   options.seconds = 1.0;
@@ -110,6 +113,87 @@ TEST(LoadRunTest, APacedClientTakesNoMoreFramesThanItsSchedule) {
   EXPECT_EQ(results.unreadableClocks, 0);
   EXPECT_EQ(static_cast<std::int64_t>(results.frameAgesMs.size()),
             results.framesPerClient[0] + results.framesPerClient[1]);
+}
+
+// Counts the connections a server starts to serve.
+class ConnectionCount final : public ServerEvents {
+ public:
+  void ConnectionStarted(const Endpoint& /*peer*/) override { ++started_; }
+  [[nodiscard]] int Started() const { return started_; }
+
+ private:
+  std::atomic<int> started_{0};
+};
+
+// Client i goes to the (i mod N)th port, with every connection it makes in sequence.
+TEST(LoadRunTest, SpreadsTheClientsOverThePortsInTurn) {
+  struct Case {
+    int clients;
+    int sequence;
+    std::vector<int> connectionsPerServer;
+  };
+  const Case cases[] = {
+      {7, 1, {3, 2, 2}},
+      {3, 2, {2, 2, 2}},
+      {2, 3, {3, 3, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.clients) + " clients, " + std::to_string(c.sequence) +
+                 " connections each");
+    std::vector<std::shared_ptr<ConnectionCount>> counts;
+    std::vector<std::unique_ptr<test::RunningServer>> servers;
+    LoadOptions options;
+    for (int i = 0; i < 3; ++i) {
+      StreamOptions stream;
+      counts.push_back(std::make_shared<ConnectionCount>());
+      stream.events = counts.back();
+      servers.push_back(std::make_unique<test::RunningServer>(stream));
+      ASSERT_NE(servers.back()->Port(), 0);
+      options.ports.push_back(servers.back()->Port());
+    }
+    options.clients = c.clients;
+    options.connectionsInSequence = c.sequence;
+    options.seconds = kBoundSeconds;
+    LoadRun run(options);
+    const LoadResults results = run.Run();
+
+    EXPECT_FALSE(results.Failed()) << results.firstError;
+    EXPECT_EQ(results.connectionsOpened, c.clients * c.sequence);
+    EXPECT_EQ(results.framesPerClient,
+              std::vector<std::int64_t>(static_cast<std::size_t>(c.clients), c.sequence));
+    // Each connection was started before its first frame was sent, so every count is complete.
+    std::vector<int> started;
+    started.reserve(counts.size());
+    for (const auto& count : counts) started.push_back(count->Started());
+    EXPECT_EQ(started, c.connectionsPerServer);
+  }
+}
+
+// The clock read on every 4th frame of a flat-out client moves forward, and never by more than
+// the run lasted.
+TEST(LoadRunTest, ReadsHowFarTheClockMovesPerFrame) {
+  const test::RunningServer server;
+  ASSERT_NE(server.Port(), 0);
+  LoadOptions options;
+  options.ports = {server.Port()};
+  options.clients = 2;
+  options.seconds = 1.0;
+  options.clockStepEvery = 4;
+  LoadRun run(options);
+  const LoadResults results = run.Run();
+
+  EXPECT_FALSE(results.Failed()) << results.firstError;
+  EXPECT_EQ(results.unreadableClocks, 0);
+  EXPECT_TRUE(results.frameAgesMs.empty());
+  const std::int64_t frames = results.framesPerClient[0] + results.framesPerClient[1];
+  ASSERT_GE(frames, 10);
+  // Every 4th frame, from the first, of each client.
+  EXPECT_EQ(results.clocksRead,
+            (results.framesPerClient[0] + 3) / 4 + (results.framesPerClient[1] + 3) / 4);
+  EXPECT_GT(results.clockStepFrames, 0);
+  EXPECT_LE(results.clockStepFrames, frames);
+  EXPECT_GT(results.clockStepMs, 0);
+  EXPECT_LE(results.clockStepMs, 2 * static_cast<std::int64_t>(results.elapsedSeconds * 1000) + 2);
 }
 
 // A peer that reads the request of its first connection, sends `bytes` and closes it.
@@ -182,7 +266,7 @@ TEST(LoadRunTest, CountsMalformedPartsAndConnectionsThatEnd) {
     OneShotPeer peer(c.bytes);
     ASSERT_NE(peer.Port(), 0);
     LoadOptions options;
-    options.port = peer.Port();
+    options.ports = {peer.Port()};
     options.clients = 1;
     options.seconds = kBoundSeconds;
     LoadRun run(options);
