@@ -6,14 +6,17 @@
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 
+#include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "core/Constants.h"
 #include "core/TMemoryStream.h"
 #include "encoder/CardCodec.h"
 #include "encoder/CardEncoder.h"
 #include "encoder/DiscMcus.h"
+#include "encoder/TextMcuCache.h"
 #include "http/WireFormat.h"
 #include "net/Socket.h"
 #include "server/THTTPServer.h"
@@ -57,6 +60,26 @@ void BM_AssignAndCompress(benchmark::State& state) {
 }
 BENCHMARK(BM_AssignAndCompress)->Unit(benchmark::kMicrosecond);
 
+// What the texts' shared MCU cache of the default format found during a run, from the totals
+// before it: the share of lookups that found their code, and the generations dropped.
+class TextCacheCounters {
+ public:
+  TextCacheCounters() : before_(CardCodec::Default().TextMcus().Totals()) {}
+
+  void Report(benchmark::State& state) const {
+    const TextMcuCache::Counts after = CardCodec::Default().TextMcus().Totals();
+    const auto hits = static_cast<double>(after.hits - before_.hits);
+    const auto lookups = hits + static_cast<double>(after.misses - before_.misses);
+    state.counters["cache_hit_rate"] = lookups > 0 ? hits / lookups : 0.0;
+    state.counters["cache_lookups"] = lookups;
+    state.counters["cache_drops"] = static_cast<double>(after.drops - before_.drops);
+    state.counters["cache_kib"] = static_cast<double>(after.bytes) / 1024.0;
+  }
+
+ private:
+  TextMcuCache::Counts before_;
+};
+
 // The incremental encoder's three steps for one frame, the clock advancing by range(0) ms.
 void BM_CardEncoderFrame(benchmark::State& state) {
   CardEncoder card;
@@ -64,6 +87,7 @@ void BM_CardEncoderFrame(benchmark::State& state) {
   const auto stepMs = static_cast<std::uint32_t>(state.range(0));
   std::uint32_t tick = 123456;
   std::int32_t frame = 1;
+  const TextCacheCounters cache;
   for (auto _ : state) {
     card.Draw(tick, frame, 2345678);
     card.Code();
@@ -73,8 +97,51 @@ void BM_CardEncoderFrame(benchmark::State& state) {
     tick += stepMs;
     ++frame;
   }
+  cache.Report(state);
 }
 BENCHMARK(BM_CardEncoderFrame)->Arg(0)->Arg(1)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+// Paced connections of one format drawing at the same ticks, as streams at 25 fps whose frames
+// fall due in the same millisecond do: range(0) connections per thread, each with its own frame
+// number and rate, all at one tick, then the clock moves on by range(1) ms. An iteration is one
+// frame of one connection. Every thread runs its own connections over the same ticks, and all
+// share the format's cache of text MCUs, whose hit rate is reported.
+void BM_ConnectionsAtOneTick(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const auto stepMs = static_cast<std::uint32_t>(state.range(1));
+  std::vector<std::unique_ptr<CardEncoder>> cards;
+  std::vector<TMemoryStream> streams(count);
+  std::vector<std::int32_t> frames(count);
+  std::vector<std::int32_t> rates(count);
+  for (std::size_t c = 0; c < count; ++c) {
+    cards.push_back(std::make_unique<CardEncoder>());
+    // Connections opened at different times: numbers far apart, rates a little apart.
+    frames[c] = static_cast<std::int32_t>(1 + 7919 * (c + 64 * state.thread_index()));
+    rates[c] = static_cast<std::int32_t>(2345678 + 1013 * c);
+  }
+  std::uint32_t tick = 500000;
+  std::size_t next = 0;
+  const TextCacheCounters cache;
+  for (auto _ : state) {
+    cards[next]->Draw(tick, frames[next], rates[next]);
+    cards[next]->Code();
+    cards[next]->Save(streams[next]);
+    benchmark::DoNotOptimize(streams[next].Data());
+    ++frames[next];
+    if (++next == count) {
+      next = 0;
+      tick += stepMs;
+    }
+  }
+  if (state.thread_index() == 0) cache.Report(state);
+}
+BENCHMARK(BM_ConnectionsAtOneTick)
+    ->Args({16, 40})
+    ->Args({256, 40})
+    ->Args({256, 1})
+    ->Threads(1)
+    ->Threads(2)
+    ->Unit(benchmark::kMicrosecond);
 
 // A connection's first frame: a new encoder, whose every text MCU is drawn and coded, and the
 // whole file written. The disc's shared codes are made before the measurement.

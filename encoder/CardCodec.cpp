@@ -14,7 +14,8 @@ CardCodec::CardCodec(const FrameFormat& format)
       tables_(JpegTables::Make(format)),
       layout_(geometry_),
       background_(layout_, tables_),
-      discs_(layout_, tables_, kDiscCodesBudgetBytes) {}
+      discs_(layout_, tables_, kDiscCodesBudgetBytes),
+      textMcus_(tables_, kTextMcuCacheBudgetBytes) {}
 
 const CardCodec& CardCodec::For(const FrameFormat& format) {
   if (format.quality < kJpegQualityMin || format.quality > kJpegQualityMax) {
@@ -32,6 +33,8 @@ const CardCodec& CardCodec::For(const FrameFormat& format) {
   return *made->back();
 }
 
-std::size_t CardCodec::SharedBytes() const { return background_.Bytes() + discs_.Bytes(); }
+std::size_t CardCodec::SharedBytes() const {
+  return background_.Bytes() + discs_.Bytes() + textMcus_.Totals().bytes;
+}
 
 }  // namespace zv

@@ -1,8 +1,8 @@
 // Everything the card's encoder shares between the connections of one format (size and
 // quality): the card's geometry, libjpeg's tables and header, which part of the card decides
-// each MCU, the background's codes and the disc's recent positions. Made once per format, on
-// first use, and never destroyed: stream workers run detached and may still code a frame while
-// the process ends.
+// each MCU, the background's codes, the disc's recent positions and the texts' recent MCUs. Made
+// once per format, on first use, and never destroyed: stream workers run detached and may still
+// code a frame while the process ends.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include "encoder/FrameFormat.h"
 #include "encoder/JpegTables.h"
 #include "encoder/McuLayout.h"
+#include "encoder/TextMcuCache.h"
 #include "testcard/CardGeometry.h"
 
 namespace zv {
@@ -34,9 +35,10 @@ class CardCodec {
   [[nodiscard]] const McuLayout& Layout() const { return layout_; }
   [[nodiscard]] const BackgroundMcus& Background() const { return background_; }
   [[nodiscard]] DiscCodes& Discs() const { return discs_; }
+  [[nodiscard]] TextMcuCache& TextMcus() const { return textMcus_; }
 
-  // The memory shared by the format's connections now: the background's codes and the disc's
-  // positions kept.
+  // The memory shared by the format's connections now: the background's codes, the disc's
+  // positions and the texts' MCUs kept.
   [[nodiscard]] std::size_t SharedBytes() const;
 
  private:
@@ -48,6 +50,7 @@ class CardCodec {
   McuLayout layout_;
   BackgroundMcus background_;
   mutable DiscCodes discs_;
+  mutable TextMcuCache textMcus_;
 };
 
 }  // namespace zv

@@ -1,7 +1,8 @@
 // One text of the card with the MCUs around it, kept per connection: the code of every MCU of its
 // field as last drawn, so that a new frame redraws and codes only the MCUs its text (or, at the
 // field's edge, the disc) may have changed. No pixels are kept: a redrawn MCU whose code comes
-// out the same is simply left as it was.
+// out the same is simply left as it was. A redrawn MCU whose pixels any connection of the format
+// coded lately takes that code from the format's TextMcuCache.
 #pragma once
 
 #include <cstdint>

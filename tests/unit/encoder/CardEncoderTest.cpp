@@ -17,6 +17,7 @@
 #include "encoder/CardCodec.h"
 #include "encoder/DiscMcus.h"
 #include "encoder/McuLayout.h"
+#include "encoder/TextMcuCache.h"
 #include "testcard/CardGeometry.h"
 #include "testcard/DrawTestCard.h"
 #include "testcard/TBitmap.h"
@@ -172,6 +173,35 @@ TEST(CardEncoderTest, ConnectionsRunningTogetherEachGetTheirOwnExactFrames) {
   }
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[static_cast<std::size_t>(t)], 0) << t;
+}
+
+// Connections on threads drawing at the same ticks, as paced streams whose frames fall due in
+// the same millisecond do, each with its own frame number and rate: they find one another's
+// text MCUs in the format's shared cache, and each still gets exactly its own frames.
+TEST(CardEncoderTest, ConnectionsAtTheSameTicksShareTextCodesAndGetTheirOwnFrames) {
+  constexpr int kThreads = 4;
+  const int frames = 120 / kThinning;
+  const TextMcuCache::Counts before = CardCodec::Default().TextMcus().Totals();
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, frames, &mismatches] {
+      ReferenceEncoder reference;
+      Connection connection;
+      for (int i = 0; i < frames; ++i) {
+        const auto tick = static_cast<std::uint32_t>(3100000 + i * 40);
+        const std::int32_t number = 5000 * t + 17 * i;
+        const std::int32_t rate = 1000000 + t;
+        if (connection.Encode(tick, number, rate) != reference.Encode(tick, number, rate)) {
+          ++mismatches[static_cast<std::size_t>(t)];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[static_cast<std::size_t>(t)], 0) << t;
+  const TextMcuCache::Counts after = CardCodec::Default().TextMcus().Totals();
+  EXPECT_GT(after.hits - before.hits, after.misses - before.misses);
 }
 
 // Frames drawn one after another with no Code between them: `saved` are each drawn, coded and

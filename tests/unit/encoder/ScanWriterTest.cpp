@@ -239,5 +239,63 @@ TEST(ScanWriterTest, WritesAnyStoredBitsAsAPlainBitWriterWould) {
   }
 }
 
+// Words with 0xFF bytes in every place, alone, together, at both ends and astride two bytes,
+// written after a first code of every length from 1 to 64 bits, so that each lands at every bit
+// alignment: the stuffing, done a whole word at a time, is checked byte by byte against the
+// plain writer.
+TEST(ScanWriterTest, StuffsWordsFullOf0xFFAtEveryBitAlignment) {
+  const std::vector<std::uint8_t> reference = CompressWithLibjpeg(GreyFrame(0));
+  const JpegMarkers markers = ParseJpegMarkers(reference);
+  ASSERT_TRUE(markers.ok) << markers.error;
+  const JpegHuffmanTable* dcTable =
+      markers.FindHuffmanTable(0, markers.scanComponents[0].dcTableId);
+  ASSERT_NE(dcTable, nullptr);
+
+  std::vector<std::uint64_t> patterns = {
+      ~std::uint64_t{0},   0xFF00FF00FF00FF00u, 0x00FF00FF00FF00FFu, 0xFFFF0000FFFF0000u,
+      0x7FFFFFFFFFFFFFFEu, 0x0FF00FF00FF00FF0u, 0x80FF7F01FEFF00FFu, 0xFFFEFFFDFFFBFFF7u};
+  for (int place = 0; place < 8; ++place) {
+    patterns.push_back(std::uint64_t{0xFF} << (8 * place));
+    patterns.push_back(~(std::uint64_t{0xFF} << (8 * place)));
+  }
+  for (std::uint32_t lead = 1; lead <= 64; ++lead) {
+    SCOPED_TRACE("first code of " + std::to_string(lead) + " bits");
+    BitStore store;
+    std::vector<McuCode> codes;
+    // The first code: ones then a zero, so that its own bytes stuff too.
+    McuCode first;
+    first.bitCount = lead;
+    store.Storage().push_back((~std::uint64_t{0} << (64 - lead)) &
+                              ~(std::uint64_t{1} << (64 - lead)));
+    codes.push_back(first);
+    // Then every pattern as a whole word, and all of them as one long code with a short tail.
+    for (const std::uint64_t pattern : patterns) {
+      McuCode code;
+      code.bitCount = 64;
+      code.firstWord = static_cast<std::uint32_t>(store.WordCount());
+      store.Storage().push_back(pattern);
+      codes.push_back(code);
+    }
+    McuCode all;
+    all.firstWord = static_cast<std::uint32_t>(store.WordCount());
+    all.bitCount = static_cast<std::uint32_t>(64 * patterns.size() + 13);
+    store.Storage().insert(store.Storage().end(), patterns.begin(), patterns.end());
+    store.Storage().push_back(0xFFF8000000000000u);
+    codes.push_back(all);
+
+    std::vector<std::uint8_t> file;
+    ScanWriter writer;
+    writer.Begin(file);
+    const std::size_t headerSize = file.size();
+    for (const McuCode& code : codes) writer.Add(code, store.Words());
+    writer.Finish();
+
+    BitByBitScan plain(*dcTable);
+    for (const McuCode& code : codes) plain.Add(code, store.Words());
+    ASSERT_TRUE(SameFile({file.begin() + static_cast<std::ptrdiff_t>(headerSize), file.end()},
+                         plain.Finish()));
+  }
+}
+
 }  // namespace
 }  // namespace zv::test

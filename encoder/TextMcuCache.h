@@ -1,0 +1,100 @@
+// The codes of the texts' MCUs that the connections of one format coded lately, shared by all of
+// them. Connections drawn at the same millisecond show the same clock digits, and a frame number
+// or a rate soon shows digits it showed before, so most MCUs a text changes were coded before by
+// someone; such an MCU gets its code from here instead of the transform and the Huffman coder.
+//
+// An entry is found by what decides its code and nothing else: the MCU's 256 grey pixels (with
+// the frame's edge copied past it, as the coder is given them) and its shape, which says how
+// libjpeg pads it. The tables are the format's, one cache per format. A code does not depend on
+// the MCU before it or on the store it is kept in (McuCode.h), so any connection can use it.
+// A lookup hashes the pixels and compares them whole on a match, so a hit is the code the coder
+// would make.
+//
+// The memory is bounded: the entries are split into shards by their hash, each with its own
+// lock, held only to look up or to add an entry and copy its bits. Each shard keeps two
+// generations of entries in buffers of a fixed size; when the newer is full, the older is
+// dropped and a new one started, and an entry found in the older is copied into the newer, so
+// that the entries in use survive while those no longer used go.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "encoder/BitStore.h"
+#include "encoder/McuCode.h"
+#include "encoder/McuEncoder.h"
+
+namespace zv {
+
+class JpegTables;
+
+class TextMcuCache {
+ public:
+  // Codes with `tables`, which must outlive the cache, and keeps at most about `budgetBytes` of
+  // entries, their index included.
+  TextMcuCache(const JpegTables& tables, std::size_t budgetBytes);
+  TextMcuCache(const TextMcuCache&) = delete;
+  TextMcuCache& operator=(const TextMcuCache&) = delete;
+
+  // Does what EncodeMcu(tables, pixels, kMcuSizePx, shape, store) does, with the same result:
+  // appends the code of the 16 x 16 MCU at `pixels` (rows kMcuSizePx apart, padded past the
+  // frame by PadMcuEdges) to `store`, starting on a new word, and returns where it is. The bits
+  // are copied from an entry when there is one, else coded and kept. Safe to call from any
+  // thread.
+  McuCode Code(const std::uint8_t* pixels, const McuShape& shape, BitStore& store);
+
+  // What the lookups found since the cache was made (MCUs of one grey are coded without one:
+  // their code is quicker to make than to find), and what the cache holds now.
+  struct Counts {
+    std::uint64_t hits = 0;
+    std::uint64_t misses = 0;
+    // Generations dropped to make room.
+    std::uint64_t drops = 0;
+    std::size_t entries = 0;
+    // The memory the entries and their index take now.
+    std::size_t bytes = 0;
+  };
+  [[nodiscard]] Counts Totals() const;
+
+ private:
+  // One generation's entries, each laid out in `words` as its hash, its code's DC values and
+  // length, its shape, its pixels and its bits; `slots` index them by hash, open addressing
+  // with linear probing, each slot the entry's first word plus one, or zero when empty.
+  struct Generation {
+    std::vector<std::uint64_t> words;
+    std::vector<std::uint32_t> slots;
+    std::size_t entries = 0;
+
+    void Clear();
+    [[nodiscard]] const std::uint64_t* Find(std::uint64_t hash, std::uint64_t shape,
+                                            const std::uint8_t* pixels) const;
+  };
+
+  struct Shard {
+    mutable std::mutex lock;
+    Generation newer;
+    Generation older;
+    std::uint64_t hits = 0;
+    std::uint64_t misses = 0;
+    std::uint64_t drops = 0;
+  };
+
+  static constexpr std::size_t kShardCount = 16;
+
+  // Adds an entry to the shard's newer generation, starting a new one if it is full. The shard's
+  // lock must be held.
+  void Keep(Shard& shard, std::uint64_t hash, std::uint64_t shape, const std::uint8_t* pixels,
+            const McuCode& code, const std::uint64_t* bits);
+
+  const JpegTables& tables_;
+  // Each generation's room: words for its entries, and slots, a power of two, at least twice as
+  // many as the entries that fit.
+  std::size_t generationWords_;
+  std::size_t generationSlots_;
+  std::array<Shard, kShardCount> shards_;
+};
+
+}  // namespace zv
