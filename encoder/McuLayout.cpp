@@ -15,7 +15,8 @@ enum class Align { Left, Right };
 // The pixels a text of `text`'s shape can reach, with its cell's left edge (Align::Left) or
 // right edge (Align::Right) at `x` and its top at `y`: every '9' of `text` stands for any digit,
 // so the widest digit is put there, and every glyph's ink may reach beyond the cell by as much
-// as the card's glyph that reaches furthest.
+// as the glyph of the card's own texts that reaches furthest (a label's characters are left
+// out: its field is worked out apart, and the other fields stay as they were without one).
 PixelBox TextBound(const GlyphAtlas& atlas, std::string_view text, Align align, int x, int y) {
   constexpr std::string_view kDigits = "0123456789";
   char widestDigit = '0';
@@ -30,8 +31,8 @@ PixelBox TextBound(const GlyphAtlas& atlas, std::string_view text, Align align, 
   int overRight = 0;
   int top = 0;
   int bottom = atlas.CellHeightPx();
-  for (int c = 1; c < 128; ++c) {
-    const GlyphAtlas::Glyph& glyph = atlas.At(static_cast<char>(c));
+  for (const char c : kCardTextCharacters) {
+    const GlyphAtlas::Glyph& glyph = atlas.At(c);
     if (glyph.ink.Empty()) continue;
     overLeft = std::max(overLeft, -glyph.ink.left);
     overRight = std::max(overRight, glyph.ink.right - glyph.advancePx);
