@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "testcard/CardLabel.h"
 #include "testcard/OpaqueText.h"
 
 namespace zv {
@@ -74,11 +75,11 @@ McuRect Without(McuRect rect, const McuRect& kept) {
 
 }  // namespace
 
-McuLayout::McuLayout(const CardGeometry& geometry)
+McuLayout::McuLayout(const CardGeometry& geometry, LabelField label)
     : geometry_(&geometry),
       columns_((geometry.Size().widthPx + kMcuSizePx - 1) / kMcuSizePx),
       rows_((geometry.Size().heightPx + kMcuSizePx - 1) / kMcuSizePx) {
-  MakeFields();
+  MakeFields(label);
   const int count = Count();
   owners_.resize(static_cast<std::size_t>(count));
   ordinals_.resize(static_cast<std::size_t>(count));
@@ -96,6 +97,8 @@ McuLayout::McuLayout(const CardGeometry& geometry)
       owner = McuOwner::Clock;
     } else if (rateField_.Contains(column, row)) {
       owner = McuOwner::Rate;
+    } else if (labelField_.Contains(column, row)) {
+      owner = McuOwner::Label;
     } else if (DiscCanTouch(places, Box(i))) {
       owner = McuOwner::Disc;
     }
@@ -110,6 +113,9 @@ McuLayout::McuLayout(const CardGeometry& geometry)
         break;
       case McuOwner::Rate:
         ordinal = FieldOrdinal(rateField_, i);
+        break;
+      case McuOwner::Label:
+        ordinal = FieldOrdinal(labelField_, i);
         break;
       case McuOwner::Disc:
         firstDisc_ = std::min(firstDisc_, i);
@@ -140,7 +146,7 @@ int McuLayout::FieldOrdinal(const McuRect& rect, int index) const {
   return (index / columns_ - rect.firstRow) * rect.columns + index % columns_ - rect.firstColumn;
 }
 
-void McuLayout::MakeFields() {
+void McuLayout::MakeFields(LabelField label) {
   const CardPlaces& places = geometry_->Places();
   const GlyphAtlas& atlas = geometry_->Atlas();
   const auto rect = [&](const PixelBox& box) { return CoveringRect(box, columns_, rows_); };
@@ -164,6 +170,10 @@ void McuLayout::MakeFields() {
     first = false;
   }
   rateField_ = Without(Without(rect(rate), frameNumberField_), clockField_);
+  if (label == LabelField::Reserved) {
+    labelField_ = Without(
+        Without(Without(rect(LabelBound(*geometry_)), frameNumberField_), clockField_), rateField_);
+  }
 }
 
 void McuLayout::MakePieces() {
