@@ -65,6 +65,8 @@ std::vector<LabelCase> Cases() {
       {"Odd", {{641, 401}, 90}, "Odd size |||| ~~~~ {}"},
       {"Tall", {{400, 640}, 90}, "Tall camera 400"},
       {"Smallest", {{64, 40}, 90}, "CAM 12"},
+      // The clock's field keeps an MCU the label reaches, and draws the label there.
+      {"SharedWithClock", {{72, 50}, 90}, "########W@M"},
   };
   const std::vector<std::string> printable = PrintableLabels();
   for (std::size_t i = 0; i < printable.size(); ++i) {
@@ -110,6 +112,18 @@ INSTANTIATE_TEST_SUITE_P(Labels, LabelIdentity, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<LabelCase>& info) {
                            return info.param.name;
                          });
+
+// At 72 x 50 the clock's field keeps an MCU of the label's bound; the case above covers it.
+TEST(LabelIdentityTest, AtSomeSizesAnotherFieldDrawsPartOfTheLabel) {
+  const FrameFormat format{{72, 50}, 90};
+  const McuLayout& layout = CardCodec::For(format, LabelField::Reserved).Layout();
+  const PixelBox reach = PlaceLabel(CardGeometry::For(format.size), "########W@M").reach;
+  int byClock = 0;
+  for (int i = 0; i < layout.Count(); ++i) {
+    if (layout.Box(i).Intersects(reach) && layout.Owner(i) == McuOwner::Clock) ++byClock;
+  }
+  EXPECT_GT(byClock, 0);
+}
 
 // Cameras with different labels share one codec of their format and each get their own frames;
 // the codec keeps one field for all of them.
