@@ -156,6 +156,7 @@ TEST(CardEncoderTest, ConnectionsRunningTogetherEachGetTheirOwnExactFrames) {
   const int frames = 400 / kThinning;
   std::vector<int> mismatches(kThreads, 0);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t, frames, &mismatches] {
       ReferenceEncoder reference;

@@ -68,6 +68,7 @@ TEST_P(FormatIdentity, ConnectionsOnThreadsShareTheDiscAndGetTheirOwnFrames) {
   constexpr int kThreads = 3;
   std::vector<int> mismatches(kThreads, 0);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t, &c, &mismatches] {
       ReferenceJpeg reference(c.format);

@@ -44,12 +44,13 @@ TEST(CardLabelTest, AShortLabelIsPlacedWholeInTheTopLeftCornerWhiteOnBlack) {
   EXPECT_EQ(label.atlas, &geometry.Atlas());
 }
 
-// At 640 x 400 the label's rows are those of its cell, 10 to 55, and the disc (centre (320,
-// 200), radius 150) reaches rows 50 on. In row 55, doubled y = 2 x 55 + 1 - 400 = -289 and the
-// outline's outer edge is at doubled radius 301: the columns whose doubled x is within 83
-// (83^2 < 301^2 - 289^2 = 7080 < 85^2), the first of them x = (640 - 1 - 83) / 2 = 278. So the
-// label's reach ends by x = 278 - 10 = 268, before the middle's 320 - 10. Some glyphs' ink
-// starts a pixel left of their pen, so the bound starts at x = 9.
+// With Linux's font (a 46-pixel cell; GDI's is 44, and its bound ends at 276), at 640 x 400 the
+// label's rows are those of its cell, 10 to 55, and the disc (centre (320, 200), radius 150)
+// reaches rows 50 on. In row 55, doubled y = 2 x 55 + 1 - 400 = -289 and the outline's outer
+// edge is at doubled radius 301: the columns whose doubled x is within 83 (83^2 < 301^2 - 289^2
+// = 7080 < 85^2), the first of them x = (640 - 1 - 83) / 2 = 278. So the label's reach ends by
+// x = 278 - 10 = 268, before the middle's 320 - 10. Some glyphs' ink starts a pixel left of
+// their pen, so the bound starts at x = 9.
 TEST(CardLabelTest, AtTheCardsOwnSizeTheBoundEndsTenPixelsBeforeTheDiscInItsRows) {
   const CardGeometry& geometry = CardGeometry::Default();
   const PixelBox bound = LabelBound(geometry);
@@ -66,11 +67,12 @@ TEST(CardLabelTest, ALongLabelIsCutAtTheLastCharacterThatFits) {
   ASSERT_LT(label.length, static_cast<int>(text.size()));
   EXPECT_EQ(std::string_view(label.chars.data(), static_cast<std::size_t>(label.length)),
             std::string_view(text).substr(0, static_cast<std::size_t>(label.length)));
-  EXPECT_LE(label.reach.right, 268);
+  const int limit = LabelBound(geometry).right;
+  EXPECT_LE(label.reach.right, limit);
   // One more character would have reached past the limit.
   const PlacedText longer = PlaceText(
       geometry.Atlas(), std::string_view(text).substr(0, label.length + 1U), 10, 10, 255, 0);
-  EXPECT_GT(longer.reach.right, 268);
+  EXPECT_GT(longer.reach.right, limit);
 }
 
 TEST(CardLabelTest, LabelsAreCutAtTwentyFourCharacters) {
