@@ -8,16 +8,17 @@
 
 namespace zv {
 
-CardCodec::CardCodec(const FrameFormat& format)
+CardCodec::CardCodec(const FrameFormat& format, LabelField label)
     : format_(format),
+      label_(label),
       geometry_(CardGeometry::For(format.size)),
       tables_(JpegTables::Make(format)),
-      layout_(geometry_),
+      layout_(geometry_, label),
       background_(layout_, tables_),
       discs_(layout_, tables_, kDiscCodesBudgetBytes),
       textMcus_(tables_, kTextMcuCacheBudgetBytes) {}
 
-const CardCodec& CardCodec::For(const FrameFormat& format) {
+const CardCodec& CardCodec::For(const FrameFormat& format, LabelField label) {
   if (format.quality < kJpegQualityMin || format.quality > kJpegQualityMax) {
     throw Exception("no JPEG quality " + std::to_string(format.quality));
   }
@@ -27,9 +28,9 @@ const CardCodec& CardCodec::For(const FrameFormat& format) {
   static auto* const made = new std::vector<const CardCodec*>;
   const std::lock_guard<std::mutex> guard(lock);
   for (const CardCodec* codec : *made) {
-    if (codec->Format() == format) return *codec;
+    if (codec->Format() == format && codec->Label() == label) return *codec;
   }
-  made->push_back(new CardCodec(format));
+  made->push_back(new CardCodec(format, label));
   return *made->back();
 }
 

@@ -1,8 +1,8 @@
 // Everything the card's encoder shares between the connections of one format (size and
-// quality): the card's geometry, libjpeg's tables and header, which part of the card decides
-// each MCU, the background's codes, the disc's recent positions and the texts' recent MCUs. Made
-// once per format, on first use, and never destroyed: stream workers run detached and may still
-// code a frame while the process ends.
+// quality) and label field (whether the frames carry a camera's label): the card's geometry,
+// libjpeg's tables and header, which part of the card decides each MCU, the background's codes,
+// the disc's recent positions and the texts' recent MCUs. Made once per format, on first use, and
+// never destroyed: stream workers run detached and may still code a frame while the process ends.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include "encoder/DiscCodes.h"
 #include "encoder/FrameFormat.h"
 #include "encoder/JpegTables.h"
+#include "encoder/LabelField.h"
 #include "encoder/McuLayout.h"
 #include "encoder/TextMcuCache.h"
 #include "testcard/CardGeometry.h"
@@ -20,9 +21,10 @@ namespace zv {
 class CardCodec {
  public:
   // The codec of `format`, whose size FrameSizeAllowed accepts and whose quality lies in
-  // kJpegQualityMin to kJpegQualityMax. Throws Exception if it does not, or if libjpeg or the
-  // font fails; a later call tries again.
-  static const CardCodec& For(const FrameFormat& format);
+  // kJpegQualityMin to kJpegQualityMax, with a field for a label if `label` reserves one (every
+  // label of the format shares it). Throws Exception if it does not, or if libjpeg or the font
+  // fails; a later call tries again.
+  static const CardCodec& For(const FrameFormat& format, LabelField label = LabelField::None);
   // The 640 x 400, quality 90 card's.
   static const CardCodec& Default() { return For(FrameFormat{}); }
 
@@ -30,6 +32,7 @@ class CardCodec {
   CardCodec& operator=(const CardCodec&) = delete;
 
   [[nodiscard]] const FrameFormat& Format() const { return format_; }
+  [[nodiscard]] LabelField Label() const { return label_; }
   [[nodiscard]] const CardGeometry& Geometry() const { return geometry_; }
   [[nodiscard]] const JpegTables& Tables() const { return tables_; }
   [[nodiscard]] const McuLayout& Layout() const { return layout_; }
@@ -42,9 +45,10 @@ class CardCodec {
   [[nodiscard]] std::size_t SharedBytes() const;
 
  private:
-  explicit CardCodec(const FrameFormat& format);
+  CardCodec(const FrameFormat& format, LabelField label);
 
   FrameFormat format_;
+  LabelField label_;
   const CardGeometry& geometry_;
   JpegTables tables_;
   McuLayout layout_;

@@ -6,29 +6,63 @@
 
 #include "encoder/JpegError.h"
 #include "encoder/McuLayout.h"
+#include "testcard/CardLabel.h"
 
 namespace zv {
 
-CardEncoder::CardEncoder(const CardCodec& codec)
+CardEncoder::CardEncoder(const CardCodec& codec, std::string_view label)
     : codec_(codec),
       frameNumber_(codec, codec.Layout().FrameNumberField()),
       clock_(codec, codec.Layout().ClockField()),
       rate_(codec, codec.Layout().RateField()),
-      rowMarks_(static_cast<std::size_t>(codec.Layout().Rows())) {}
+      label_(label.empty() ? PlacedText{} : PlaceLabel(codec.Geometry(), label)),
+      rowMarks_(static_cast<std::size_t>(codec.Layout().Rows())) {
+  const McuLayout& layout = codec.Layout();
+  if (layout.LabelFieldRect().Count() > 0) labelField_.emplace(codec, layout.LabelFieldRect());
+  const PixelBox reach = label_.reach.Intersection(codec.Geometry().FrameBox());
+  if (label_.length == 0 || reach.Empty()) return;
+  // Where the label's field gave MCUs up to another text's field, that field draws the label
+  // there: it must draw them once, as the label never changes. Where no field keeps them (a
+  // codec without a label field), every frame is made whole.
+  const int lastColumn = (reach.right - 1) / kMcuSizePx;
+  const int lastRow = (reach.bottom - 1) / kMcuSizePx;
+  for (int row = reach.top / kMcuSizePx; row <= lastRow; ++row) {
+    for (int column = reach.left / kMcuSizePx; column <= lastColumn; ++column) {
+      switch (layout.Owner(row * layout.Columns() + column)) {
+        case McuOwner::Label:
+          break;
+        case McuOwner::FrameNumber:
+          frameNumber_.MarkForCode(reach);
+          break;
+        case McuOwner::Clock:
+          clock_.MarkForCode(reach);
+          break;
+        case McuOwner::Rate:
+          rate_.MarkForCode(reach);
+          break;
+        case McuOwner::Background:
+        case McuOwner::Disc:
+          labelInFields_ = false;
+          break;
+      }
+    }
+  }
+}
 
 CardEncoder::CardEncoder() : CardEncoder(CardCodec::Default()) {}
 
 void CardEncoder::Draw(std::uint32_t tickMs, std::int32_t frameNumber,
                        std::int32_t rateBytesPerSec) {
-  scene_ = MakeCardScene(codec_.Geometry(), tickMs, frameNumber, rateBytesPerSec);
-  textsInFields_ = frameNumber_.Holds(scene_.frameNumber) && clock_.Holds(scene_.clock) &&
-                   rate_.Holds(scene_.rate);
+  scene_ = MakeCardScene(codec_.Geometry(), tickMs, frameNumber, rateBytesPerSec, label_);
+  textsInFields_ = labelInFields_ && frameNumber_.Holds(scene_.frameNumber) &&
+                   clock_.Holds(scene_.clock) && rate_.Holds(scene_.rate);
   if (textsInFields_) {
     const DiscChange disc =
         everDrawn_ && scene_.disc == drawnDisc_ ? DiscChange::Same : DiscChange::Moved;
     frameNumber_.Draw(scene_.frameNumber, disc);
     clock_.Draw(scene_.clock, disc);
     rate_.Draw(scene_.rate, disc);
+    if (labelField_) labelField_->Draw(scene_.label, disc);
     drawnDisc_ = scene_.disc;
     everDrawn_ = true;
   }
@@ -40,6 +74,7 @@ void CardEncoder::Code() {
   if (textsInFields_) {
     firstChanged_ = std::min(
         {firstChanged_, frameNumber_.Code(scene_), clock_.Code(scene_), rate_.Code(scene_)});
+    if (labelField_) firstChanged_ = std::min(firstChanged_, labelField_->Code(scene_));
     // A connection that draws faster than the disc turns shows one position for several
     // frames, and needs no look into the shared table for them.
     if (disc_ == nullptr || disc_->Disc() != scene_.disc) {
@@ -107,6 +142,9 @@ void CardEncoder::WriteFile(TMemoryStream& stream) {
       case McuOwner::Rate:
         writer_.Add(rate_.Code(ordinal), rate_.Words(ordinal));
         break;
+      case McuOwner::Label:
+        writer_.Add(labelField_->Code(ordinal), labelField_->Words(ordinal));
+        break;
     }
   }
   writer_.Finish();
@@ -119,8 +157,9 @@ void CardEncoder::WriteFile(TMemoryStream& stream) {
 }
 
 void CardEncoder::SaveWhole(TMemoryStream& stream) {
-  // Texts this wide never occur on the card, but should one, the frame is still exact: each MCU
-  // is drawn with everything the scene shows there.
+  // Texts this wide never occur on the card, nor a label outside the fields, unless the codec
+  // keeps no field for it; should either, the frame is still exact: each MCU is drawn with
+  // everything the scene shows there.
   const McuLayout& layout = codec_.Layout();
   BitStore store;
   std::vector<McuCode> codes(static_cast<std::size_t>(layout.Count()));

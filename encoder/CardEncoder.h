@@ -1,12 +1,15 @@
 // Makes the JPEG files of one connection's frames. Each frame is the file libjpeg would make from
 // the whole card drawn for that frame, byte for byte, but only what changed since the
 // connection's previous frame is drawn and coded: the texts' MCUs are kept per connection, the
-// background's and the disc's are shared by all connections.
+// background's and the disc's are shared by all connections. A camera's label is one more text,
+// placed once, in the field its codec keeps for labels.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/TMemoryStream.h"
@@ -22,8 +25,10 @@ namespace zv {
 class CardEncoder {
  public:
   // Frames of `codec`'s format, which must outlive the encoder (CardCodec::For never destroys
-  // one).
-  explicit CardEncoder(const CardCodec& codec);
+  // one), showing `label` (CardLabel.h) unless it is empty. A label belongs in a codec that
+  // keeps a field for it (CardCodec::For with LabelFieldFor(label)); in one without, its frames
+  // are still exact, but each is drawn and coded whole.
+  explicit CardEncoder(const CardCodec& codec, std::string_view label = {});
   // Frames of the 640 x 400 card at quality 90.
   CardEncoder();
 
@@ -53,6 +58,11 @@ class CardEncoder {
   TextField frameNumber_;
   TextField clock_;
   TextField rate_;
+  // The label, placed once, and its field if the codec keeps one.
+  PlacedText label_;
+  std::optional<TextField> labelField_;
+  // Whether every MCU the label reaches is kept by a text field, which draws it there.
+  bool labelInFields_ = true;
   CardScene scene_;
   DiscPoints drawnDisc_;
   bool everDrawn_ = false;

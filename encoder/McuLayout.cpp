@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "testcard/CardLabel.h"
 #include "testcard/OpaqueText.h"
 
 namespace zv {
@@ -15,7 +16,8 @@ enum class Align { Left, Right };
 // The pixels a text of `text`'s shape can reach, with its cell's left edge (Align::Left) or
 // right edge (Align::Right) at `x` and its top at `y`: every '9' of `text` stands for any digit,
 // so the widest digit is put there, and every glyph's ink may reach beyond the cell by as much
-// as the card's glyph that reaches furthest.
+// as the glyph of the card's own texts that reaches furthest (a label's characters are left
+// out: its field is worked out apart, and the other fields stay as they were without one).
 PixelBox TextBound(const GlyphAtlas& atlas, std::string_view text, Align align, int x, int y) {
   constexpr std::string_view kDigits = "0123456789";
   char widestDigit = '0';
@@ -30,8 +32,8 @@ PixelBox TextBound(const GlyphAtlas& atlas, std::string_view text, Align align, 
   int overRight = 0;
   int top = 0;
   int bottom = atlas.CellHeightPx();
-  for (int c = 1; c < 128; ++c) {
-    const GlyphAtlas::Glyph& glyph = atlas.At(static_cast<char>(c));
+  for (const char c : kCardTextCharacters) {
+    const GlyphAtlas::Glyph& glyph = atlas.At(c);
     if (glyph.ink.Empty()) continue;
     overLeft = std::max(overLeft, -glyph.ink.left);
     overRight = std::max(overRight, glyph.ink.right - glyph.advancePx);
@@ -73,11 +75,11 @@ McuRect Without(McuRect rect, const McuRect& kept) {
 
 }  // namespace
 
-McuLayout::McuLayout(const CardGeometry& geometry)
+McuLayout::McuLayout(const CardGeometry& geometry, LabelField label)
     : geometry_(&geometry),
       columns_((geometry.Size().widthPx + kMcuSizePx - 1) / kMcuSizePx),
       rows_((geometry.Size().heightPx + kMcuSizePx - 1) / kMcuSizePx) {
-  MakeFields();
+  MakeFields(label);
   const int count = Count();
   owners_.resize(static_cast<std::size_t>(count));
   ordinals_.resize(static_cast<std::size_t>(count));
@@ -95,6 +97,8 @@ McuLayout::McuLayout(const CardGeometry& geometry)
       owner = McuOwner::Clock;
     } else if (rateField_.Contains(column, row)) {
       owner = McuOwner::Rate;
+    } else if (labelField_.Contains(column, row)) {
+      owner = McuOwner::Label;
     } else if (DiscCanTouch(places, Box(i))) {
       owner = McuOwner::Disc;
     }
@@ -109,6 +113,9 @@ McuLayout::McuLayout(const CardGeometry& geometry)
         break;
       case McuOwner::Rate:
         ordinal = FieldOrdinal(rateField_, i);
+        break;
+      case McuOwner::Label:
+        ordinal = FieldOrdinal(labelField_, i);
         break;
       case McuOwner::Disc:
         firstDisc_ = std::min(firstDisc_, i);
@@ -139,7 +146,7 @@ int McuLayout::FieldOrdinal(const McuRect& rect, int index) const {
   return (index / columns_ - rect.firstRow) * rect.columns + index % columns_ - rect.firstColumn;
 }
 
-void McuLayout::MakeFields() {
+void McuLayout::MakeFields(LabelField label) {
   const CardPlaces& places = geometry_->Places();
   const GlyphAtlas& atlas = geometry_->Atlas();
   const auto rect = [&](const PixelBox& box) { return CoveringRect(box, columns_, rows_); };
@@ -163,6 +170,10 @@ void McuLayout::MakeFields() {
     first = false;
   }
   rateField_ = Without(Without(rect(rate), frameNumberField_), clockField_);
+  if (label == LabelField::Reserved) {
+    labelField_ = Without(
+        Without(Without(rect(LabelBound(*geometry_)), frameNumberField_), clockField_), rateField_);
+  }
 }
 
 void McuLayout::MakePieces() {

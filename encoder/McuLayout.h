@@ -1,7 +1,8 @@
 // Which part of the card decides each MCU of a frame of one size. The card is a fixed
-// background, a disc that depends only on its end points, and three texts in fixed corners; an
-// MCU that only the background reaches is the same in every frame, one that only the disc
-// reaches is the same whenever the disc is, and the texts' MCUs are kept per connection.
+// background, a disc that depends only on its end points, and three texts in fixed corners (four
+// with a camera's label); an MCU that only the background reaches is the same in every frame, one
+// that only the disc reaches is the same whenever the disc is, and the texts' MCUs are kept per
+// connection.
 //
 // The MCUs tile the frame from its top-left corner, 16 x 16 pixels each; where the width or the
 // height is not a multiple of 16, the last column or row of MCUs reaches past the frame, and
@@ -12,13 +13,14 @@
 #include <vector>
 
 #include "core/Constants.h"
+#include "encoder/LabelField.h"
 #include "encoder/McuEncoder.h"
 #include "testcard/CardGeometry.h"
 #include "testcard/GreyWindow.h"
 
 namespace zv {
 
-enum class McuOwner : std::uint8_t { Background, Disc, FrameNumber, Clock, Rate };
+enum class McuOwner : std::uint8_t { Background, Disc, FrameNumber, Clock, Rate, Label };
 
 // A rectangle of whole MCUs.
 struct McuRect {
@@ -51,7 +53,8 @@ struct McuPiece {
 
 class McuLayout {
  public:
-  explicit McuLayout(const CardGeometry& geometry);
+  // The layout of frames of `geometry`'s size, with a field for a label if `label` reserves one.
+  explicit McuLayout(const CardGeometry& geometry, LabelField label = LabelField::None);
 
   [[nodiscard]] const CardGeometry& Geometry() const { return *geometry_; }
   [[nodiscard]] int Columns() const { return columns_; }
@@ -74,10 +77,15 @@ class McuLayout {
   // Where each text can ever reach, whatever its value, in whole MCUs: worked out from the
   // widest values ("-2147483648", "4294967295" and the rate's widest text in each unit) with
   // the widest digit, and the glyphs' ink beyond their cells. The fields do not overlap; where
-  // two would, the frame number's, then the clock's, keep the MCUs they share.
+  // two would, the frame number's, then the clock's, then the rate's keep the MCUs they share.
   [[nodiscard]] const McuRect& FrameNumberField() const { return frameNumberField_; }
   [[nodiscard]] const McuRect& ClockField() const { return clockField_; }
   [[nodiscard]] const McuRect& RateField() const { return rateField_; }
+  // The label's field: the MCUs of the widest reach any label can have (LabelBound), less those
+  // the other fields keep, as a label never changes and they do. Empty without one.
+  [[nodiscard]] const McuRect& LabelFieldRect() const { return labelField_; }
+  // The field that keeps MCU `index`'s pixels of a text, or Background or Disc.
+  [[nodiscard]] McuOwner Owner(int index) const { return owners_[static_cast<std::size_t>(index)]; }
 
   // The owner of every MCU, in raster order.
   [[nodiscard]] const std::vector<McuOwner>& Owners() const { return owners_; }
@@ -95,7 +103,7 @@ class McuLayout {
   [[nodiscard]] int FirstDiscMcu() const { return firstDisc_; }
 
  private:
-  void MakeFields();
+  void MakeFields(LabelField label);
   void MakePieces();
   [[nodiscard]] int FieldOrdinal(const McuRect& rect, int index) const;
 
@@ -105,6 +113,7 @@ class McuLayout {
   McuRect frameNumberField_;
   McuRect clockField_;
   McuRect rateField_;
+  McuRect labelField_;
   std::vector<McuOwner> owners_;
   std::vector<std::int32_t> ordinals_;
   std::vector<McuPiece> pieces_;

@@ -57,6 +57,15 @@ void TextField::Draw(const PlacedText& text, DiscChange disc) {
   }
 }
 
+void TextField::MarkForCode(const PixelBox& box) {
+  toDraw_.clear();
+  for (int i = 0; i < rect_.Count(); ++i) {
+    Mcu& mcu = mcus_[i];
+    if (mcu.box.Intersects(box)) mcu.toDraw = true;
+    if (mcu.toDraw) toDraw_.push_back(i);
+  }
+}
+
 bool TextField::SameCode(const Mcu& mcu, const McuCode& fresh) const {
   if (mcu.code.firstDc != fresh.firstDc || mcu.code.lastDc != fresh.lastDc ||
       mcu.code.bitCount != fresh.bitCount) {

@@ -31,6 +31,11 @@ class TextField {
   // have changed. They add to those the Draws before found since the last Code.
   void Draw(const PlacedText& text, DiscChange disc);
 
+  // Marks the MCUs of the field that `box` meets to be drawn at the next Code, as a Draw marks
+  // those its text changed: for pixels of the field that something the field does not track
+  // draws, and that stay the same from frame to frame (a label whose field gave up these MCUs).
+  void MarkForCode(const PixelBox& box);
+
   // Draws those MCUs with everything `scene` shows there and codes them; keeps the codes that
   // differ from the ones before. Returns the frame's index of the first MCU that changed, or
   // the layout's Count() if none did.

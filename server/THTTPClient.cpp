@@ -82,8 +82,10 @@ void THTTPClient::MakeFrame(std::optional<CardEncoder>& card, TMemoryStream& jpe
   RunReported(kDrawStepName, [&] {
     // The encoder is made with the first frame, inside its drawing step: the format's shared
     // parts (the card's font above all) are made on first use, and a failure there is a failure
-    // to draw.
-    if (!card) card.emplace(CardCodec::For(options_.format));
+    // to draw. The snapshot's frame is made here too, so it shows the camera's label as well.
+    if (!card) {
+      card.emplace(CardCodec::For(options_.format, LabelFieldFor(options_.label)), options_.label);
+    }
     DrawFrame(*card, tickMs, frameNumber, rateBytesPerSec);
   });
   RunReported(kCodeStepName, [&] { AssignImage(*card); });

@@ -35,7 +35,8 @@ GreyWindow InFrame(const CardGeometry& geometry, const GreyWindow& window) {
 }  // namespace
 
 CardScene MakeCardScene(const CardGeometry& geometry, std::uint32_t tickMs,
-                        std::int32_t frameNumber, std::int32_t rateBytesPerSec) {
+                        std::int32_t frameNumber, std::int32_t rateBytesPerSec,
+                        const PlacedText& label) {
   // Where the texts sit: the frame number from the left at the bottom, the clock right-aligned
   // at the top, and the data rate right-aligned at the bottom against the frame's edge.
   const CardPlaces& places = geometry.Places();
@@ -53,6 +54,7 @@ CardScene MakeCardScene(const CardGeometry& geometry, std::uint32_t tickMs,
   const std::string_view rate = FormatRate(rateBytesPerSec, rateText);
   scene.rate = PlaceText(atlas, rate, places.size.widthPx - TextWidthPx(atlas, rate),
                          places.bottomTextY, kWhiteGrey, kBlackGrey);
+  scene.label = label;
   return scene;
 }
 
@@ -81,6 +83,7 @@ void RenderCardScene(const CardScene& scene, const GreyWindow& window) {
   RenderText(scene.frameNumber, frame);
   RenderText(scene.clock, frame);
   RenderText(scene.rate, frame);
+  if (scene.label.length > 0) RenderText(scene.label, frame);
 }
 
 }  // namespace zv

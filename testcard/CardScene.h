@@ -52,10 +52,15 @@ struct CardScene {
   PlacedText frameNumber;
   PlacedText clock;
   PlacedText rate;
+  // The camera's label (CardLabel.h); length 0: none.
+  PlacedText label;
 };
 
+// The scene of one frame. `label` is placed once (PlaceLabel), as it is the same in every frame
+// of a camera; without one the card is as it always was.
 CardScene MakeCardScene(const CardGeometry& geometry, std::uint32_t tickMs,
-                        std::int32_t frameNumber, std::int32_t rateBytesPerSec);
+                        std::int32_t frameNumber, std::int32_t rateBytesPerSec,
+                        const PlacedText& label = {});
 
 // The quadrants alone: the white ground with its two black quarters. Pixels of the window
 // outside the frame are left as they are.
@@ -66,8 +71,8 @@ void RenderBackground(const CardGeometry& geometry, const GreyWindow& window);
 void RenderBackgroundAndDisc(const CardGeometry& geometry, const DiscPoints& disc,
                              const GreyWindow& window);
 
-// The whole card, within the window: the quadrants, the disc, then the frame number, the clock
-// and the rate. Pixels of the window outside the frame are left as they are.
+// The whole card, within the window: the quadrants, the disc, then the frame number, the clock,
+// the rate and the label, if any. Pixels of the window outside the frame are left as they are.
 void RenderCardScene(const CardScene& scene, const GreyWindow& window);
 
 }  // namespace zv

@@ -9,6 +9,7 @@
 #endif
 
 #include "testcard/CardGeometry.h"
+#include "testcard/CardLabel.h"
 #include "testcard/CardScene.h"
 
 namespace zv {
@@ -49,9 +50,10 @@ void SpreadRow(const std::uint8_t* grey, int width, std::uint8_t* bgrx) {
 }  // namespace
 
 void DrawTestCard(TBitmap& bitmap, std::uint32_t tickMs, std::int32_t frameNumber,
-                  std::int32_t rateBytesPerSec) {
+                  std::int32_t rateBytesPerSec, std::string_view label) {
   const CardGeometry& geometry = CardGeometry::For({bitmap.Width(), bitmap.Height()});
-  const CardScene scene = MakeCardScene(geometry, tickMs, frameNumber, rateBytesPerSec);
+  const CardScene scene = MakeCardScene(geometry, tickMs, frameNumber, rateBytesPerSec,
+                                        label.empty() ? PlacedText{} : PlaceLabel(geometry, label));
   const int width = bitmap.Width();
   const int rows = bitmap.Height();
 

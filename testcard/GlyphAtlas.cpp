@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <string_view>
 
 #include "core/Constants.h"
 #include "core/Error.h"
@@ -11,9 +10,6 @@
 namespace zv {
 
 namespace {
-
-// Every character the card's texts use: the numbers, and the rate's units.
-constexpr std::string_view kCardCharacters = "0123456789- octes/KbMG";
 
 // The square each glyph is rendered on, with the pen placed so that any glyph of the font lies
 // well inside it: for the card's 40-pixel font a square of 128 with the pen at (32, 80), and for
@@ -42,7 +38,9 @@ GlyphAtlas::GlyphAtlas(int emPx) {
   ascentPx_ = rasterizer.AscentPx();
   cellHeightPx_ = rasterizer.CellHeightPx();
 
-  for (const char c : kCardCharacters) {
+  // Each glyph is rendered alone on a cleared square, so adding characters changes none of
+  // the others.
+  for (char c = kFirstCharacter; c <= kLastCharacter; ++c) {
     const int advancePx = rasterizer.Render(c, scratch.penX, scratch.penY);
     const std::uint8_t* pixels = rasterizer.Coverage();
     const int stride = rasterizer.Stride();

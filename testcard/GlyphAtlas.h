@@ -5,11 +5,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "testcard/GreyWindow.h"
 
 namespace zv {
+
+// Every character the card's own texts use: the numbers, and the rate's units. The places of
+// those texts' fields are worked out from these glyphs alone, so that a label's characters,
+// which the atlas holds too, change nothing of the card without a label.
+inline constexpr std::string_view kCardTextCharacters = "0123456789- octes/KbMG";
 
 class GlyphAtlas {
  public:
@@ -29,8 +35,13 @@ class GlyphAtlas {
   GlyphAtlas(const GlyphAtlas&) = delete;
   GlyphAtlas& operator=(const GlyphAtlas&) = delete;
 
-  // The glyph of `c`. The atlas holds the digits, '-', ' ' and the letters of the rate units;
-  // any other character has neither ink nor advance.
+  // The characters the atlas holds: every printable ASCII character, so that a label can use
+  // any of them.
+  static constexpr char kFirstCharacter = ' ';
+  static constexpr char kLastCharacter = '~';
+
+  // The glyph of `c`. Any character outside kFirstCharacter to kLastCharacter (control
+  // characters, bytes of non-ASCII text) has neither ink nor advance, and so draws nothing.
   [[nodiscard]] const Glyph& At(char c) const;
   [[nodiscard]] const std::uint8_t* Mask(const Glyph& glyph) const {
     return masks_.data() + glyph.maskOffset;

@@ -19,6 +19,7 @@
 #include "encoder/McuLayout.h"
 #include "encoder/TextMcuCache.h"
 #include "testcard/CardGeometry.h"
+#include "testcard/CardLabel.h"
 #include "testcard/DrawTestCard.h"
 #include "testcard/TBitmap.h"
 #include "testing/TJPEGImage.h"
@@ -156,6 +157,7 @@ TEST(CardEncoderTest, ConnectionsRunningTogetherEachGetTheirOwnExactFrames) {
   const int frames = 400 / kThinning;
   std::vector<int> mismatches(kThreads, 0);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t, frames, &mismatches] {
       ReferenceEncoder reference;
@@ -338,6 +340,99 @@ INSTANTIATE_TEST_SUITE_P(Sizes, McuLayoutSizes,
                                          FrameSize{100, 75}, FrameSize{64, 40}, FrameSize{400, 640},
                                          FrameSize{7680, 4320}, FrameSize{1600, 400},
                                          FrameSize{100, 400}));
+
+// What the layout of frames without a label has always been at these sizes: its fields, how
+// many pieces, and an FNV-1a digest of every piece, owner and ordinal.
+struct LayoutPrint {
+  FrameSize size;
+  McuRect frameNumber;
+  McuRect clock;
+  McuRect rate;
+  std::size_t pieces;
+  std::uint64_t digest;
+};
+
+std::uint64_t LayoutDigest(const McuLayout& layout) {
+  std::uint64_t digest = 1469598103934665603ULL;
+  const auto mix = [&](std::int64_t value) {
+    digest = (digest ^ static_cast<std::uint64_t>(value)) * 1099511628211ULL;
+  };
+  for (const McuPiece& piece : layout.Pieces()) {
+    mix(static_cast<int>(piece.owner));
+    mix(piece.firstMcu);
+    mix(piece.count);
+    mix(piece.ordinal);
+  }
+  for (const McuOwner owner : layout.Owners()) mix(static_cast<int>(owner));
+  for (const std::int32_t ordinal : layout.Ordinals()) mix(ordinal);
+  return digest;
+}
+
+// The glyphs a label may use do not move the other texts' fields, and without a label there is
+// no label field: the layout, and so every piece of the file, is the one the card always had.
+TEST(McuLayoutTest, WithoutALabelTheLayoutIsTheCardsOwn) {
+  const std::vector<LayoutPrint> prints = {
+      {{640, 400}, {0, 21, 16, 4}, {25, 0, 15, 4}, {16, 21, 24, 4}, 276, 1362240540542374912ULL},
+      {{1280, 720}, {1, 39, 27, 6}, {53, 1, 26, 6}, {36, 39, 44, 6}, 705, 15553016487461050177ULL},
+      {{641, 401}, {0, 21, 16, 4}, {25, 0, 15, 4}, {16, 21, 25, 4}, 285, 5244229320064276740ULL},
+      {{64, 40}, {0, 2, 2, 1}, {2, 0, 2, 1}, {2, 2, 2, 1}, 11, 6543726549893850954ULL},
+      {{400, 640}, {0, 38, 10, 2}, {15, 0, 10, 3}, {10, 38, 15, 2}, 142, 9382450014806440473ULL},
+      {{1920, 1080}, {1, 59, 41, 8}, {80, 1, 39, 9}, {55, 59, 65, 8}, 1384, 3896264841299813195ULL},
+  };
+  for (const LayoutPrint& print : prints) {
+    const McuLayout layout(CardGeometry::For(print.size));
+    const std::string size = FrameSizeText(print.size);
+    EXPECT_EQ(layout.FrameNumberField(), print.frameNumber) << size;
+    EXPECT_EQ(layout.ClockField(), print.clock) << size;
+    EXPECT_EQ(layout.RateField(), print.rate) << size;
+    EXPECT_EQ(layout.LabelFieldRect().Count(), 0) << size;
+    EXPECT_EQ(layout.Pieces().size(), print.pieces) << size;
+    EXPECT_EQ(LayoutDigest(layout), print.digest) << size;
+    for (const McuOwner owner : layout.Owners()) ASSERT_NE(owner, McuOwner::Label) << size;
+  }
+  EXPECT_EQ(LayoutDigest(CardCodec::Default().Layout()), prints.front().digest);
+}
+
+class LabelLayoutSizes : public testing::TestWithParam<FrameSize> {};
+
+// With a label, the other fields stay where they were; the label's field is apart from them,
+// and it or another text's field keeps every MCU any label can reach, so that no label makes a
+// frame be coded whole.
+TEST_P(LabelLayoutSizes, TheLabelsFieldHoldsEveryLabelBesideTheOtherFields) {
+  const CardGeometry& geometry = CardGeometry::For(GetParam());
+  const McuLayout plain(geometry);
+  const McuLayout layout(geometry, LabelField::Reserved);
+  EXPECT_EQ(layout.FrameNumberField(), plain.FrameNumberField());
+  EXPECT_EQ(layout.ClockField(), plain.ClockField());
+  EXPECT_EQ(layout.RateField(), plain.RateField());
+  const McuRect& label = layout.LabelFieldRect();
+  ASSERT_GT(label.Count(), 0);
+  for (const McuRect* other :
+       {&layout.FrameNumberField(), &layout.ClockField(), &layout.RateField()}) {
+    EXPECT_FALSE(label.Box().Intersects(other->Box()));
+  }
+  const PixelBox bound = LabelBound(geometry).Intersection(geometry.FrameBox());
+  int labelMcus = 0;
+  for (int i = 0; i < layout.Count(); ++i) {
+    const McuOwner owner = layout.Owner(i);
+    labelMcus += owner == McuOwner::Label ? 1 : 0;
+    if (!layout.Box(i).Intersects(bound)) continue;
+    EXPECT_TRUE(owner != McuOwner::Background && owner != McuOwner::Disc) << i;
+  }
+  EXPECT_EQ(labelMcus, label.Count());
+  // The label took its MCUs from the background and the disc alone.
+  int disc = 0;
+  for (const McuOwner owner : layout.Owners()) disc += owner == McuOwner::Disc ? 1 : 0;
+  EXPECT_EQ(disc, layout.DiscMcuCount());
+  EXPECT_LE(layout.DiscMcuCount(), plain.DiscMcuCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LabelLayoutSizes,
+                         testing::Values(FrameSize{640, 400}, FrameSize{1280, 720},
+                                         FrameSize{1920, 1080}, FrameSize{641, 401},
+                                         FrameSize{100, 75}, FrameSize{64, 40}, FrameSize{400, 640},
+                                         FrameSize{2560, 640}, FrameSize{160, 40},
+                                         FrameSize{64, 256}));
 
 }  // namespace
 }  // namespace zv

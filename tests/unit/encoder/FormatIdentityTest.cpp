@@ -14,9 +14,7 @@
 #include "core/TMemoryStream.h"
 #include "encoder/CardCodec.h"
 #include "encoder/CardEncoder.h"
-#include "testcard/DrawTestCard.h"
-#include "testcard/TBitmap.h"
-#include "testing/TJPEGImage.h"
+#include "tests/support/ReferenceJpeg.h"
 
 namespace zv {
 namespace {
@@ -24,26 +22,7 @@ namespace {
 constexpr std::int32_t kMaxInt = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMinInt = std::numeric_limits<std::int32_t>::min();
 
-// The reference: the whole card drawn on a bitmap of the format's size and compressed by libjpeg
-// at its quality.
-class ReferenceEncoder {
- public:
-  explicit ReferenceEncoder(const FrameFormat& format)
-      : bitmap_(format.size.widthPx, format.size.heightPx), image_(format.quality) {}
-
-  std::vector<std::uint8_t> Encode(std::uint32_t tickMs, std::int32_t frameNumber,
-                                   std::int32_t rate) {
-    DrawTestCard(bitmap_, tickMs, frameNumber, rate);
-    image_.Assign(bitmap_);
-    TMemoryStream stream;
-    image_.SaveToStream(stream);
-    return stream.Bytes();
-  }
-
- private:
-  TBitmap bitmap_;
-  TJPEGImage image_;
-};
+using test::ReferenceJpeg;
 
 struct FormatCase {
   FrameFormat format;
@@ -61,7 +40,7 @@ class FormatIdentity : public testing::TestWithParam<FormatCase> {};
 // with frame numbers over the wrap and rates at their widest, compared one by one.
 TEST_P(FormatIdentity, EveryFrameEqualsLibjpegsFileOfTheWholeCard) {
   const FormatCase& c = GetParam();
-  ReferenceEncoder reference(c.format);
+  ReferenceJpeg reference(c.format);
   const std::vector<std::int32_t> rates = {0,       1023,    1536,    1048063,
                                            1572863, kMaxInt, kMinInt, 22000};
   for (const std::uint32_t stepMs : {3U, 40U, 999983U}) {
@@ -89,9 +68,10 @@ TEST_P(FormatIdentity, ConnectionsOnThreadsShareTheDiscAndGetTheirOwnFrames) {
   constexpr int kThreads = 3;
   std::vector<int> mismatches(kThreads, 0);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t, &c, &mismatches] {
-      ReferenceEncoder reference(c.format);
+      ReferenceJpeg reference(c.format);
       CardEncoder card(CardCodec::For(c.format));
       TMemoryStream stream;
       for (int i = 0; i < c.frames; ++i) {

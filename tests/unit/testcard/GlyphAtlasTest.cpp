@@ -26,7 +26,12 @@ std::unique_ptr<TBitmap> CardBitmap() {
   return bitmap;
 }
 
-constexpr std::string_view kAllCharacters = "0123456789- octes/KbMG";
+// Every printable ASCII character, which a label may use.
+std::string AllCharacters() {
+  std::string all;
+  for (char c = GlyphAtlas::kFirstCharacter; c <= GlyphAtlas::kLastCharacter; ++c) all += c;
+  return all;
+}
 
 TEST(GlyphAtlasTest, MetricsAndAdvancesAreTheCanvasOnes) {
   const auto bitmap = CardBitmap();
@@ -39,7 +44,9 @@ TEST(GlyphAtlasTest, MetricsAndAdvancesAreTheCanvasOnes) {
   EXPECT_EQ(atlas.CellHeightPx(), 37 + 9);
   EXPECT_EQ(TextWidthPx(CardGeometry::Default().Atlas(), "0123456789"), 10 * 22);
 
-  for (const char c : kAllCharacters) {
+  const std::string all = AllCharacters();
+  EXPECT_EQ(all.size(), 95U);
+  for (const char c : all) {
     const std::string_view one(&c, 1);
     EXPECT_EQ(atlas.At(c).advancePx, canvas.TextWidth(one)) << "'" << c << "'";
     EXPECT_EQ(atlas.At(c).ink.Empty(), c == ' ') << "'" << c << "'";
@@ -49,9 +56,12 @@ TEST(GlyphAtlasTest, MetricsAndAdvancesAreTheCanvasOnes) {
        {"-2147483648", "4294967295", "1023 octets/s", "1 Kb/s", "1023 Mb/s", "2 Gb/s"}) {
     EXPECT_EQ(TextWidthPx(CardGeometry::Default().Atlas(), text), canvas.TextWidth(text)) << text;
   }
-  // A character the card never shows has neither ink nor advance.
-  EXPECT_EQ(atlas.At('x').advancePx, 0);
-  EXPECT_TRUE(atlas.At('x').ink.Empty());
+  // A character outside printable ASCII (a control character, a byte of UTF-8) has neither ink
+  // nor advance, and so draws nothing.
+  for (const char c : {'\0', '\t', '\n', '\x1f', '\x7f', '\x80', '\xc3', '\xff'}) {
+    EXPECT_EQ(atlas.At(c).advancePx, 0) << static_cast<int>(c);
+    EXPECT_TRUE(atlas.At(c).ink.Empty()) << static_cast<int>(c);
+  }
 }
 
 struct TextCase {
@@ -123,7 +133,18 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"Octets", "1023 octets/s", kWhite, kBlack, 0},
                     TextCase{"Units", "1 Kb/s 2 Mb/s 3 Gb/s", kWhite, kBlack, 255},
                     TextCase{"LongOnGrey", "4294967295 octets/s", kBlack, kWhite, 128},
-                    TextCase{"UnitsOnGrey", "-0 Kb/s Mb/s Gb/s", kWhite, kBlack, 77}),
+                    TextCase{"UnitsOnGrey", "-0 Kb/s Mb/s Gb/s", kWhite, kBlack, 77},
+                    // Labels: every printable character, white on the black top-left quarter,
+                    // each text within PlacedText's 24 characters and the frame's width.
+                    // Letters whose ink meets a neighbour's (v, w, x, y) are kept apart by
+                    // spaces: Cairo lays overlapping glyphs as one mask, the atlas one by one.
+                    TextCase{"LabelSigns", "CAM 7 !\"#$%&'()*+,.:;<=>", kWhite, kBlack, 0},
+                    TextCase{"LabelMoreSigns", "?@[\\]^_`{|}~ 100%", kWhite, kBlack, 0},
+                    TextCase{"LabelUpperFirst", "ABCDEFGHIJKLMN", kWhite, kBlack, 0},
+                    TextCase{"LabelUpperLast", "OPQRSTUVWXYZ", kWhite, kBlack, 0},
+                    TextCase{"LabelLowerFirst", "abcdefghijklm", kWhite, kBlack, 0},
+                    TextCase{"LabelLowerMiddle", "nopqrs", kWhite, kBlack, 0},
+                    TextCase{"LabelLowerLast", "t u v w x y z", kWhite, kBlack, 0}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
