@@ -33,7 +33,7 @@ std::vector<std::optional<std::uint16_t>> CameraSet::WaitUntilListening() {
   return ports;
 }
 
-std::vector<CameraFailure> CameraSet::Failures() {
+std::vector<CameraFailure> CameraSet::Failures() const {
   std::vector<CameraFailure> failures;
   for (int number = 1; number <= Count(); ++number) {
     if (auto failure = Camera(number).LastFailure()) {

@@ -45,7 +45,7 @@ class CameraSet {
   std::vector<std::optional<std::uint16_t>> WaitUntilListening();
 
   // The cameras that could not listen, in order; call after WaitUntilListening.
-  std::vector<CameraFailure> Failures();
+  [[nodiscard]] std::vector<CameraFailure> Failures() const;
 
   [[nodiscard]] int Count() const { return static_cast<int>(cameras_.size()); }
   // The port camera `number` was asked to take (0: the system's choice).

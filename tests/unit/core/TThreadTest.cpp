@@ -52,6 +52,7 @@ TEST(TThreadTest, EveryThreadThatFreesItselfRunsAndIsDeleted) {
   constexpr int kThreads = kStarters * kThreadsEach;
   Tally tally;
   std::vector<std::thread> starters;
+  starters.reserve(kStarters);
   for (int s = 0; s < kStarters; ++s) {
     starters.emplace_back([&] {
       for (int i = 0; i < kThreadsEach; ++i) {
@@ -74,6 +75,7 @@ TEST(LatchTest, WaitersGoOnlyOnceEveryoneHasArrived) {
   int arrivedBeforeAnyLeft = 0;
   int leftEarly = 0;
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&] {
       {
