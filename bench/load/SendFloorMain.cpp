@@ -27,6 +27,7 @@
 #include "encoder/FrameFormat.h"
 #include "net/Socket.h"
 #include "testcard/FrameSize.h"
+#include "testing/EndOfInput.h"
 
 namespace {
 
@@ -76,11 +77,8 @@ int Run(int argc, char** argv) {
   const zv::load::SendFloor floor(OneFrame(format, tickMs));
   std::printf("%u\n", unsigned{floor.Port()});
   std::fflush(stdout);
-  char byte = 0;
-  for (;;) {
-    const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
-    if (got == 0 || (got < 0 && errno != EINTR)) break;
-  }
+  // The test closes the pipe to end the server; so does its own end, however it comes.
+  zv::test::WaitForEndOfInput();
   std::fflush(nullptr);
   std::_Exit(EXIT_SUCCESS);
 }

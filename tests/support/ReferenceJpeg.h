@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "encoder/FrameFormat.h"
 #include "testcard/TBitmap.h"
 #include "testing/TJPEGImage.h"
@@ -26,5 +28,13 @@ class ReferenceJpeg {
   TJPEGImage image_;
   std::string label_;
 };
+
+// One connection's `frames` frames of `format` showing `label`, at three clock steps (a fast
+// reader, 25 frames a second, big jumps that move the disc every frame), with frame numbers over
+// the wrap and `rates` in turn, each compared with the reference: success, or the first frame
+// that differs and how.
+::testing::AssertionResult EveryFrameMatchesTheReference(const FrameFormat& format,
+                                                         std::string_view label, int frames,
+                                                         const std::vector<std::int32_t>& rates);
 
 }  // namespace zv::test

@@ -28,6 +28,7 @@
 #include "server/LabelPattern.h"
 #include "server/StreamOptions.h"
 #include "testcard/FrameSize.h"
+#include "testing/EndOfInput.h"
 #include "ui/ConsoleUi.h"
 
 namespace {
@@ -149,11 +150,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   // The test closes the pipe to end the server; so does its own end, however it comes.
-  char byte = 0;
-  for (;;) {
-    const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
-    if (got == 0 || (got < 0 && errno != EINTR)) break;
-  }
+  zv::test::WaitForEndOfInput();
   // Workers may still be running: the process ends without running destructors under them,
   // as the program itself does when its window closes.
   std::fflush(nullptr);

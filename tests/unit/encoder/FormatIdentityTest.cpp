@@ -22,6 +22,7 @@ namespace {
 constexpr std::int32_t kMaxInt = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMinInt = std::numeric_limits<std::int32_t>::min();
 
+using test::EveryFrameMatchesTheReference;
 using test::ReferenceJpeg;
 
 struct FormatCase {
@@ -40,25 +41,8 @@ class FormatIdentity : public testing::TestWithParam<FormatCase> {};
 // with frame numbers over the wrap and rates at their widest, compared one by one.
 TEST_P(FormatIdentity, EveryFrameEqualsLibjpegsFileOfTheWholeCard) {
   const FormatCase& c = GetParam();
-  ReferenceJpeg reference(c.format);
-  const std::vector<std::int32_t> rates = {0,       1023,    1536,    1048063,
-                                           1572863, kMaxInt, kMinInt, 22000};
-  for (const std::uint32_t stepMs : {3U, 40U, 999983U}) {
-    CardEncoder card(CardCodec::For(c.format));
-    TMemoryStream stream;
-    for (int i = 0; i < c.frames; ++i) {
-      const std::uint32_t tick = 4294967295U - 37 + stepMs * static_cast<std::uint32_t>(i);
-      const auto number = static_cast<std::int32_t>(static_cast<std::uint32_t>(kMaxInt - 2) +
-                                                    static_cast<std::uint32_t>(i));
-      const std::int32_t rate = rates[static_cast<std::size_t>(i) % rates.size()];
-      card.Draw(tick, number, rate);
-      card.Code();
-      card.Save(stream);
-      ASSERT_EQ(stream.Bytes(), reference.Encode(tick, number, rate))
-          << "step " << stepMs << " ms, frame " << i << " (tick " << tick << ", number " << number
-          << ", rate " << rate << ")";
-    }
-  }
+  EXPECT_TRUE(EveryFrameMatchesTheReference(
+      c.format, {}, c.frames, {0, 1023, 1536, 1048063, 1572863, kMaxInt, kMinInt, 22000}));
 }
 
 // Connections of one format on several threads share its disc's codes and still each get their

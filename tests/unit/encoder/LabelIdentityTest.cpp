@@ -20,6 +20,7 @@
 namespace zv {
 namespace {
 
+using test::EveryFrameMatchesTheReference;
 using test::ReferenceJpeg;
 using test::SameFile;
 
@@ -88,24 +89,8 @@ TEST_P(LabelIdentity, EveryFrameEqualsLibjpegsFileOfTheWholeLabelledCard) {
   if (c.name.starts_with("Printable")) {
     EXPECT_EQ(placed, static_cast<int>(c.label.size()));
   }
-  ReferenceJpeg reference(c.format, c.label);
-  const std::vector<std::int32_t> rates = {0, 1023, 1536, 1048063, 1572863, kMaxInt, kMinInt};
-  for (const std::uint32_t stepMs : {3U, 40U, 999983U}) {
-    CardEncoder card(CardCodec::For(c.format, LabelFieldFor(c.label)), c.label);
-    TMemoryStream stream;
-    for (int i = 0; i < kFrames; ++i) {
-      const std::uint32_t tick = 4294967295U - 37 + stepMs * static_cast<std::uint32_t>(i);
-      const auto number = static_cast<std::int32_t>(static_cast<std::uint32_t>(kMaxInt - 2) +
-                                                    static_cast<std::uint32_t>(i));
-      const std::int32_t rate = rates[static_cast<std::size_t>(i) % rates.size()];
-      card.Draw(tick, number, rate);
-      card.Code();
-      card.Save(stream);
-      ASSERT_TRUE(SameFile(stream.Bytes(), reference.Encode(tick, number, rate)))
-          << "step " << stepMs << " ms, frame " << i << " (tick " << tick << ", number " << number
-          << ", rate " << rate << ")";
-    }
-  }
+  EXPECT_TRUE(EveryFrameMatchesTheReference(c.format, c.label, kFrames,
+                                            {0, 1023, 1536, 1048063, 1572863, kMaxInt, kMinInt}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Labels, LabelIdentity, testing::ValuesIn(Cases()),
