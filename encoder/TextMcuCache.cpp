@@ -151,7 +151,7 @@ McuCode TextMcuCache::Code(const std::uint8_t* pixels, const McuShape& shape, Bi
 
 void TextMcuCache::Keep(Shard& shard, std::uint64_t hash, std::uint64_t shape,
                         const std::uint8_t* pixels, const McuCode& code,
-                        const std::uint64_t* bits) {
+                        const std::uint64_t* bits) const {
   const std::size_t size = kBitsWord + WordsOf(code);
   if (size > generationWords_) return;
   Generation* newer = &shard.newer;

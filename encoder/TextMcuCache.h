@@ -87,7 +87,7 @@ class TextMcuCache {
   // Adds an entry to the shard's newer generation, starting a new one if it is full. The shard's
   // lock must be held.
   void Keep(Shard& shard, std::uint64_t hash, std::uint64_t shape, const std::uint8_t* pixels,
-            const McuCode& code, const std::uint64_t* bits);
+            const McuCode& code, const std::uint64_t* bits) const;
 
   const JpegTables& tables_;
   // Each generation's room: words for its entries, and slots, a power of two, at least twice as
