@@ -5,6 +5,8 @@
 #include "auth/Credentials.h"
 #include "auth/LoginGuard.h"
 #include "auth/PasswordHash.h"
+#include "core/PlainDecimal.h"
+#include "fault/FaultSpec.h"
 #include "server/LabelPattern.h"
 #include "testcard/FrameSize.h"
 #include "ui/TerminationSignals.h"
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <random>
 
 namespace zv {
 namespace {
@@ -75,18 +78,7 @@ Status CheckAddress(const std::string& text) {
 
 // Plain decimal notation only: digits with at most one point. Signs, exponents, "inf" and
 // "nan" are refused before any conversion.
-std::optional<double> ParseRate(const std::string& text) {
-  const bool plain = std::count(text.begin(), text.end(), '.') <= 1 &&
-                     std::any_of(text.begin(), text.end(), [](char c) { return c != '.'; }) &&
-                     std::all_of(text.begin(), text.end(),
-                                 [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
-  if (!plain) return std::nullopt;
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [next, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-  if (error != std::errc() || next != end || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
+std::optional<double> ParseRate(const std::string& text) { return ParsePlainDecimal(text); }
 
 Status CheckRate(const std::string& text) {
   const std::optional<double> rate = ParseRate(text);
@@ -215,6 +207,36 @@ Status CheckLogFormat(const std::string& text) {
   return Problem{Quoted(text) + " is not a log format (text or json)"};
 }
 
+Status CheckFault(const std::string& text) {
+  Result<FaultSpec> fault = ParseFault(text);
+  if (fault.ok()) return {};
+  return Problem{Quoted(text) + ": " + fault.problem()};
+}
+
+std::optional<double> ParseFaultShare(const std::string& text) {
+  const std::optional<double> share = ParsePlainDecimal(text);
+  if (!share || *share <= 0 || *share > 1) return std::nullopt;
+  return share;
+}
+
+Status CheckFaultShare(const std::string& text) {
+  if (ParseFaultShare(text)) return {};
+  return Problem{Quoted(text) + " is not a share above 0 and at most 1 (e.g. 0.25)"};
+}
+
+std::optional<std::uint64_t> ParseSeed(const std::string& text) {
+  std::uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [next, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || next != end) return std::nullopt;
+  return value;
+}
+
+Status CheckSeed(const std::string& text) {
+  if (ParseSeed(text)) return {};
+  return Problem{Quoted(text) + " is not a seed (0 to 18446744073709551615)"};
+}
+
 // CLI11 takes a validator's empty text for a good value and any other text for the problem.
 CLI::Validator Check(Status (*check)(const std::string&)) {
   return CLI::Validator([check](const std::string& text) { return check(text).problem(); }, "");
@@ -263,6 +285,9 @@ CommandLineResult ParseCommandLine(std::string_view programName,
   std::string logFormat;
   std::string metricsPort;
   std::string metricsAddress;
+  std::vector<std::string> faults;
+  std::string faultShare;
+  std::string seed;
   // A repeated option takes its last value, as GNU programs do.
   const auto last = CLI::MultiOptionPolicy::TakeLast;
   app.add_option("--port", port,
@@ -369,6 +394,28 @@ CommandLineResult ParseCommandLine(std::string_view programName,
       ->multi_option_policy(last)
       ->check(Check(CheckAddress));
 
+  app.add_option("--fault", faults,
+                 "Make the stream misbehave as SPEC says, KIND or\n"
+                 "KIND:KEY=VALUE,... (T a time as 250ms or 2s, P a share\n"
+                 "from 0 to 1, N a part's number); may be given again to\n"
+                 "add faults. The kinds, with their defaults:\n" +
+                     FaultKindsHelp())
+      ->type_name("SPEC")
+      ->check(Check(CheckFault));
+  app.add_option("--fault-share", faultShare,
+                 "Give the faults to a share P of the connections, chosen\n"
+                 "per connection (default: 1, every one)")
+      ->type_name("P")
+      ->multi_option_policy(last)
+      ->check(Check(CheckFaultShare));
+  app.add_option("--seed", seed,
+                 "Make the faults' random choices from N, so that a run\n"
+                 "repeats them (default: a seed of its own, printed on\n"
+                 "standard error)")
+      ->type_name("N")
+      ->multi_option_policy(last)
+      ->check(Check(CheckSeed));
+
   const std::string name(programName);
   std::vector<const char*> argv{name.c_str()};
   for (const std::string& argument : arguments) {
@@ -450,8 +497,38 @@ CommandLineResult ParseCommandLine(std::string_view programName,
         std::make_shared<const Credentials>(std::move(credentials.value())));
     settings.authFile = authFile;
   }
+  if (faults.size() > kMaxFaults) {
+    return Refuse(programName,
+                  "option '--fault': at most " + std::to_string(kMaxFaults) + " faults at once");
+  }
+  for (const std::string& option : {std::string("--fault-share"), std::string("--seed")}) {
+    const bool given = option == "--seed" ? !seed.empty() : !faultShare.empty();
+    if (given && faults.empty()) {
+      return Refuse(programName, "option '" + option + "' needs '--fault'");
+    }
+  }
+  std::optional<std::uint64_t> chosenSeed;
+  if (!faults.empty()) {
+    auto plan = std::make_shared<FaultPlan>();
+    for (const std::string& fault : faults) plan->faults.push_back(ParseFault(fault).value());
+    if (!faultShare.empty()) plan->share = *ParseFaultShare(faultShare);
+    if (!seed.empty()) {
+      plan->seed = *ParseSeed(seed);
+    } else {
+      std::random_device entropy;
+      plan->seed = (std::uint64_t{entropy()} << 32) | entropy();
+      chosenSeed = plan->seed;
+    }
+    settings.stream.faults = std::move(plan);
+  }
   CommandLineResult result;
   result.settings = settings;
+  // A run's faults can be repeated only with the seed it chose, so it is told at once.
+  if (chosenSeed) {
+    std::fprintf(stderr, "%.*s: faults made with --seed %llu\n",
+                 static_cast<int>(programName.size()), programName.data(),
+                 static_cast<unsigned long long>(*chosenSeed));
+  }
   // The program goes on after a warning, so it is told now rather than kept for the caller,
   // which prints `err` only when the program ends.
   if (http.logins) {

@@ -121,6 +121,18 @@ inline constexpr std::size_t kMaxClientsLimit = 1'000'000;
 // The most cameras one process serves (--cameras): each is a listener with its own port and
 // thread, and a thousand is what one machine's recorders under test are given.
 inline constexpr int kMaxCameras = 1000;
+// The faults of --fault: the longest duration a fault takes (a stall, a freeze, a delay), the
+// highest byte rate a bandwidth limit takes, and the most --fault options at once. A limit
+// beyond an hour or a rate beyond 10 GB/s is a typing slip, not a test.
+inline constexpr std::chrono::milliseconds kMaxFaultDuration{3'600'000};
+inline constexpr std::int64_t kMaxFaultBytesPerSecond = 10'000'000'000;
+inline constexpr std::size_t kMaxFaults = 32;
+// How many bytes of the entropy-coded data a corrupted frame has changed.
+inline constexpr int kCorruptBytesPerFrame = 8;
+// A stream under a bandwidth limit is sent in pieces of at most this many bytes, and at least
+// one every this long, so that it flows evenly rather than in bursts of whole frames.
+inline constexpr std::size_t kPacedPieceMaxBytes = 16 * 1024;
+inline constexpr std::chrono::milliseconds kPacedPieceInterval{20};
 // At most this many refused connections linger at once (their replies sent, their unread
 // bytes drained before the close); beyond it, one is closed at once. It bounds what a flood of
 // refused clients can cost the listener.

@@ -80,6 +80,10 @@ std::string PartHead(PartPrefix prefix, std::size_t jpegLength,
     head += UnixSeconds(stamp->drawnAt);
     head += "\r\nX-Frame: ";
     head += std::to_string(stamp->frameNumber);
+    if (!stamp->fault.empty()) {
+      head += "\r\nX-Fault: ";
+      head += stamp->fault;
+    }
   }
   head += "\r\n\r\n";
   return head;

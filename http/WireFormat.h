@@ -27,11 +27,14 @@ std::string ResponseHead(std::string_view extraFields);
 struct PartStamp {
   std::chrono::system_clock::time_point drawnAt;
   std::int32_t frameNumber;
+  // The fault done to the part (--fault), as "corrupt", "truncate" or "freeze"; empty: none.
+  std::string_view fault;
 };
 
 // The part head for a JPEG of `jpegLength` bytes, up to and including the empty line after
 // which the JPEG bytes follow. A stamp adds X-Timestamp (seconds since the Unix epoch, with
-// microseconds) and X-Frame after Content-Length.
+// microseconds) and X-Frame after Content-Length, and X-Fault after them when the part was
+// damaged or repeated on purpose.
 std::string PartHead(PartPrefix prefix, std::size_t jpegLength,
                      const std::optional<PartStamp>& stamp = std::nullopt);
 

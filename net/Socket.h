@@ -80,6 +80,10 @@ SysStatus WaitReadable(const FileDescriptor& socket, std::chrono::milliseconds t
 // socket can still receive.
 SysStatus ShutdownSending(const FileDescriptor& socket);
 
+// Makes the socket's close a reset (RST) that drops what waits unsent, instead of an orderly
+// FIN: a zero linger time, which both systems honour.
+SysStatus SetResetOnClose(const FileDescriptor& socket);
+
 // The local port a socket is bound to.
 SysResult<std::uint16_t> LocalPort(const FileDescriptor& socket);
 

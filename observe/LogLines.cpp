@@ -163,6 +163,8 @@ std::string ConnectionLine(LogFormat format, std::chrono::system_clock::time_poi
   std::snprintf(secondsText, sizeof secondsText, "%.3f", seconds);
   fields.push_back({"seconds", secondsText});
   fields.push_back({"end", Word(format, EndName(summary.end))});
+  // Only under --fault, so that the lines of a run without it stay as they were.
+  if (!summary.faults.empty()) fields.push_back({"faults", Word(format, summary.faults)});
   return Line(format, fields);
 }
 

@@ -46,6 +46,8 @@ struct ConnectionSummary {
   std::int64_t bytes = 0;
   std::chrono::steady_clock::duration duration{};
   ConnectionEnd end = ConnectionEnd::Closed;
+  // The faults the connection was given (--fault), as "drop,corrupt"; empty: none.
+  std::string faults;
 };
 
 class ServerEvents {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "encoder/FrameFormat.h"
+#include "fault/FaultPlan.h"
 #include "http/HttpFeatures.h"
 #include "net/PeerWatch.h"
 #include "server/ClientLimits.h"
@@ -41,6 +42,8 @@ struct StreamOptions {
   // By default a line on standard error, after "zembroview: ".
   std::function<void(const std::string&)> notice = WriteNoticeLine;
   RefusalReport refusalReport = RefusalReport::Notice;
+  // The faults the connections commit (--fault); none when null.
+  std::shared_ptr<const FaultPlan> faults;
 };
 
 }  // namespace zv

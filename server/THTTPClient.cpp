@@ -8,6 +8,7 @@
 #include "core/Error.h"
 #include "core/ScopeGuard.h"
 #include "core/TickCount.h"
+#include "fault/ScanDamage.h"
 #include "http/LingeringClose.h"
 #include "http/RequestReader.h"
 #include "http/WireFormat.h"
@@ -19,10 +20,11 @@
 namespace zv {
 
 THTTPClient::THTTPClient(UiThread& ui, FileDescriptor connection, StreamOptions options,
-                         ConnectionSlot slot)
+                         ConnectionSlot slot, ConnectionFaults faults)
     : TThreadSocket(ui, std::move(connection)),
       options_(std::move(options)),
       accepted_(std::chrono::steady_clock::now()),
+      faults_(std::move(faults)),
       slot_(std::move(slot)) {}
 
 void THTTPClient::Lost(int error) {
@@ -31,6 +33,10 @@ void THTTPClient::Lost(int error) {
 }
 
 void THTTPClient::SendBuffer(const void* data, std::size_t length) {
+  if (pacer_) {
+    SendPaced(data, length);
+    return;
+  }
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   while (length > 0) {
     const SysResult<std::size_t> sent = Send(FSocket, bytes, length);
@@ -41,10 +47,36 @@ void THTTPClient::SendBuffer(const void* data, std::size_t length) {
   }
 }
 
-void THTTPClient::SendPart(std::string_view head, const TMemoryStream& jpeg) {
+void THTTPClient::SendPaced(const void* data, std::size_t length) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  const std::size_t pieceBytes = pacer_->PieceBytes();
+  while (length > 0) {
+    const auto due = pacer_->DueAfter(bytesSent_);
+    if (const auto now = std::chrono::steady_clock::now(); due > now) {
+      Pause(std::chrono::ceil<std::chrono::milliseconds>(due - now));
+    }
+    const SysResult<std::size_t> sent = Send(FSocket, bytes, std::min(length, pieceBytes));
+    if (!sent.ok() || sent.value == 0) Lost(sent.error);
+    bytesSent_ += static_cast<std::int64_t>(sent.value);
+    bytes += sent.value;
+    length -= sent.value;
+  }
+}
+
+void THTTPClient::Pause(std::chrono::milliseconds duration) {
+  if (WaitPeerGone(FSocket, duration)) Lost(0);
+}
+
+void THTTPClient::SendPart(std::string_view head, const std::uint8_t* jpeg,
+                           std::size_t jpegLength) {
+  if (pacer_) {
+    SendPaced(head.data(), head.size());
+    SendPaced(jpeg, jpegLength);
+    return;
+  }
   // One call for both pieces while the socket takes them whole, which is the usual case; what a
   // call leaves over goes out with SendBuffer.
-  SendPiece pieces[] = {{head.data(), head.size()}, {jpeg.Data(), jpeg.Size()}};
+  SendPiece pieces[] = {{head.data(), head.size()}, {jpeg, jpegLength}};
   const SysResult<std::size_t> sent = SendPieces(FSocket, pieces, 2);
   if (!sent.ok() || sent.value == 0) Lost(sent.error);
   bytesSent_ += static_cast<std::int64_t>(sent.value);
@@ -53,7 +85,7 @@ void THTTPClient::SendPart(std::string_view head, const TMemoryStream& jpeg) {
     SendBuffer(head.data() + done, head.size() - done);
     done = head.size();
   }
-  SendBuffer(jpeg.Data() + (done - head.size()), jpeg.Size() - (done - head.size()));
+  SendBuffer(jpeg + (done - head.size()), jpegLength - (done - head.size()));
 }
 
 void THTTPClient::DrawFrame(CardEncoder& card, std::uint32_t tickMs, std::int32_t frameNumber,
@@ -173,7 +205,7 @@ void THTTPClient::ServeSnapshot(Body body, std::string_view fields) {
   MakeFrame(card, jpeg, GetTickCount(), 1, 0);
   const std::string head = SnapshotHead(jpeg.Size(), fields);
   if (body == Body::Sent) {
-    SendPart(head, jpeg);
+    SendPart(head, jpeg.Data(), jpeg.Size());
     ++framesSent_;
   } else {
     SendBuffer(head.data(), head.size());
@@ -186,13 +218,33 @@ void THTTPClient::CloseAfterReply() {
   }
 }
 
+bool THTTPClient::FaultAfterPart(std::int64_t part) {
+  if (!faults_.Any()) return true;
+  const AfterPart after = faults_.AfterPartSent(part, std::chrono::steady_clock::now());
+  switch (after.end) {
+    case StreamEnd::None:
+      break;
+    case StreamEnd::Drop:
+      // A FIN at once, then what the client still sends is read until it closes too, within
+      // limits, so that the close is not turned into a reset by bytes left unread.
+      CloseAfterReply();
+      return false;
+    case StreamEnd::Reset:
+      (void)SetResetOnClose(FSocket);
+      FSocket.Reset();
+      return false;
+  }
+  if (after.stall.count() > 0) Pause(after.stall);
+  return true;
+}
+
 void THTTPClient::ServeStream(const std::string& head, PartStamps stamps) {
   TMemoryStream Stream;
   // Room for a typical frame from the start, so that the buffer does not grow by doubling to
   // far more than a frame needs.
   Stream.Reserve(FrameBufferBytesFor(options_.format.size));
   // The drawing and its JPEG coding in one: it keeps the frame's MCUs, drawn and coded, so that
-  // each frame redraws and recodes only what changed.
+  // each frame redraws and codes only what changed.
   std::optional<CardEncoder> Card;
 
   // Frames wait in the program, not in the socket: a frame is drawn only once what was sent
@@ -201,10 +253,21 @@ void THTTPClient::ServeStream(const std::string& head, PartStamps stamps) {
   // seconds in the socket's buffer. If the option is missing, frames are only staler.
   (void)SetNotSentLowWater(FSocket, NotSentLowWaterBytesFor(options_.format.size));
 
+  if (faults_.Any()) {
+    summary_.faults = faults_.Names();
+    if (const auto delay = faults_.HeadDelay(); delay.count() > 0) Pause(delay);
+    if (const auto rate = faults_.BytesPerSecond()) {
+      pacer_.emplace(*rate, std::chrono::steady_clock::now());
+    }
+  }
   SendBuffer(head.data(), head.size());
+  if (!FaultAfterPart(0)) return;
 
-  // Unsigned so that it wraps after 2147483647 instead of overflowing; drawn as signed.
+  // The number of the part about to be sent, which its frame shows: a part sent again by a
+  // freeze counts too. Unsigned so that it wraps after 2147483647 instead of overflowing;
+  // drawn as signed.
   std::uint32_t frameNumber = 1;
+  std::int64_t part = 0;
   PartPrefix prefix = PartPrefix::None;
   std::int64_t byteTotal = 0;
   std::int64_t rateBytesPerSec = 0;
@@ -213,22 +276,57 @@ void THTTPClient::ServeStream(const std::string& head, PartStamps stamps) {
   // A paced stream's first frame is due at once, now that the response head has gone.
   FrameSchedule schedule(options_.framesPerSecond, startTime);
   std::optional<PartStamp> stamp;
+  std::string faultNames;
   auto reportedAt = startTime;
 
   for (;;) {
     schedule.WaitForNextFrame();
     // A peer given up by the watch ends the stream here, with the error that says so.
     if (const SysStatus writable = WaitWritable(FSocket); !writable.ok()) Lost(writable.error);
-    const std::uint32_t tickMs = GetTickCount();
-    const auto drawnNumber = static_cast<std::int32_t>(frameNumber);
-    if (stamps == PartStamps::On) stamp = PartStamp{std::chrono::system_clock::now(), drawnNumber};
-    MakeFrame(Card, Stream, tickMs, drawnNumber, static_cast<std::int32_t>(rateBytesPerSec));
+    ++part;
+    PartPlan plan;
+    if (faults_.Any()) {
+      plan = faults_.BeforePart(part, std::chrono::steady_clock::now());
+      if (plan.delay.count() > 0) Pause(plan.delay);
+    }
+    faultNames.clear();
+    if (plan.repeat) {
+      // The frame sent last goes again as it was, its number and clock frozen.
+      faultNames = "freeze";
+    } else {
+      const std::uint32_t tickMs = GetTickCount();
+      const auto drawnNumber = static_cast<std::int32_t>(frameNumber);
+      if (stamps == PartStamps::On) {
+        stamp = PartStamp{std::chrono::system_clock::now(), drawnNumber, {}};
+      }
+      MakeFrame(Card, Stream, tickMs, drawnNumber, static_cast<std::int32_t>(rateBytesPerSec));
+    }
     ++frameNumber;
-    byteTotal += static_cast<std::int64_t>(Stream.Size());
+
+    const std::uint8_t* body = Stream.Data();
+    std::size_t bodyBytes = Stream.Size();
+    std::size_t claimedBytes = bodyBytes;
+    if (plan.damage != PartDamage::None) {
+      // The damage is done to a copy: the encoder's file must stay whole for the next frame.
+      if (!faultNames.empty()) faultNames += ',';
+      if (plan.damage == PartDamage::Corrupt) {
+        damaged_.assign(Stream.Data(), Stream.Data() + Stream.Size());
+        CorruptScan(damaged_, faults_.Random(), kCorruptBytesPerFrame);
+        body = damaged_.data();
+        faultNames += FaultName(FaultKind::Corrupt);
+      } else {
+        bodyBytes = TruncatedSize(bodyBytes, faults_.Random());
+        if (plan.truncatedLength == TruncatedLength::Sent) claimedBytes = bodyBytes;
+        faultNames += FaultName(FaultKind::Truncate);
+      }
+    }
+    if (stamp) stamp->fault = faultNames;
+
+    byteTotal += static_cast<std::int64_t>(bodyBytes);
     const auto now = std::chrono::steady_clock::now();
     rateBytesPerSec = AverageRate(byteTotal, now - startTime);
 
-    SendPart(PartHead(prefix, Stream.Size(), stamp), Stream);
+    SendPart(PartHead(prefix, claimedBytes, stamp), body, bodyBytes);
     // The counts go to the events at most once per interval, read from the clock the rate
     // needed anyway: a frame adds no call and no shared write.
     if (++framesSent_ == 1) {
@@ -241,6 +339,7 @@ void THTTPClient::ServeStream(const std::string& head, PartStamps stamps) {
     // Stream is not emptied: the next frame replaces its bytes, and the encoder writes again
     // only what changed in them.
     prefix = PartPrefix::CrLf;
+    if (!FaultAfterPart(part)) return;
   }
 }
 

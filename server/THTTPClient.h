@@ -10,9 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/TMemoryStream.h"
 #include "encoder/CardEncoder.h"
+#include "fault/BandwidthPacer.h"
+#include "fault/ConnectionFaults.h"
 #include "http/RequestRoute.h"
 #include "server/ConnectionSlot.h"
 #include "server/StreamOptions.h"
@@ -24,8 +27,9 @@ class THTTPClient : public TThreadSocket {
  public:
   // `slot` is the connection's place in the listener's count, given back when the worker is
   // destroyed, however it ends.
+  // `faults` are what this connection is to commit (--fault); none by default.
   THTTPClient(UiThread& ui, FileDescriptor connection, StreamOptions options = {},
-              ConnectionSlot slot = {});
+              ConnectionSlot slot = {}, ConnectionFaults faults = {});
 
  protected:
   void Execute() override;
@@ -53,7 +57,16 @@ class THTTPClient : public TThreadSocket {
   void RunReported(std::string_view stepName, Step&& step);
 
   // Sends the part head and the JPEG bytes that follow it, in as few calls as the socket takes.
-  void SendPart(std::string_view head, const TMemoryStream& jpeg);
+  void SendPart(std::string_view head, const std::uint8_t* jpeg, std::size_t jpegLength);
+  // The same under a bandwidth fault: in pieces, each when the rate allows.
+  void SendPaced(const void* data, std::size_t length);
+
+  // Waits `duration` with nothing sent, for a fault; ends the worker if the peer goes.
+  void Pause(std::chrono::milliseconds duration);
+
+  // Does what a fault asks once a part (0: the response head) has gone; false when the
+  // connection has been ended by it.
+  bool FaultAfterPart(std::int64_t part);
 
   // Draws a frame and writes its JPEG file into `jpeg`, each step reported under its own name.
   void MakeFrame(std::optional<CardEncoder>& card, TMemoryStream& jpeg, std::uint32_t tickMs,
@@ -87,6 +100,11 @@ class THTTPClient : public TThreadSocket {
   std::int64_t bytesReported_ = 0;
   // The error of the call that failed, 0 while none has.
   int lostError_ = 0;
+  ConnectionFaults faults_;
+  // Under a bandwidth fault, when each byte of the stream may go; nothing otherwise.
+  std::optional<BandwidthPacer> pacer_;
+  // A frame's copy that a fault damages, so that the encoder's own file stays whole.
+  std::vector<std::uint8_t> damaged_;
   // Given back when the worker is destroyed, after its body has ended and closed the
   // connection, so that a new client is admitted only once the old one's descriptor is free.
   ConnectionSlot slot_;

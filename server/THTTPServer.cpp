@@ -71,8 +71,13 @@ void THTTPServer::Fail(std::string_view stepName, int error) {
 }
 
 void THTTPServer::StartWorker(FileDescriptor connection, ConnectionSlot slot) {
-  TThread::StartFreeOnTerminate(
-      std::make_unique<THTTPClient>(Ui(), std::move(connection), options_, std::move(slot)));
+  ++workersStarted_;
+  ConnectionFaults faults =
+      options_.faults
+          ? options_.faults->For(static_cast<std::uint64_t>(role_.number), workersStarted_)
+          : ConnectionFaults();
+  TThread::StartFreeOnTerminate(std::make_unique<THTTPClient>(Ui(), std::move(connection), options_,
+                                                              std::move(slot), std::move(faults)));
 }
 
 void THTTPServer::Refuse(FileDescriptor connection, const Endpoint& peer, Refusal reason) {

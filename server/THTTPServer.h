@@ -94,6 +94,9 @@ class THTTPServer : public TThreadSocket {
   NoticeThrottle totalRefusalNotices_{kRefusalNoticeInterval};
   NoticeThrottle networkRefusalNotices_{kRefusalNoticeInterval};
   RefusalLinger linger_;
+  // How many workers this camera has started: a connection's order, from which its faults'
+  // random choices follow.
+  std::uint64_t workersStarted_ = 0;
 };
 
 }  // namespace zv

@@ -173,6 +173,11 @@ SysStatus ShutdownSending(const FileDescriptor& socket) {
   return StatusOf(::shutdown(socket.Get(), SHUT_WR));
 }
 
+SysStatus SetResetOnClose(const FileDescriptor& socket) {
+  const linger abortive{1, 0};
+  return StatusOf(::setsockopt(socket.Get(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive));
+}
+
 SysResult<std::uint16_t> LocalPort(const FileDescriptor& socket) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;

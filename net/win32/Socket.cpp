@@ -179,6 +179,12 @@ SysStatus ShutdownSending(const FileDescriptor& socket) {
   return StatusOf(::shutdown(ToSocket(socket), SD_SEND));
 }
 
+SysStatus SetResetOnClose(const FileDescriptor& socket) {
+  const linger abortive{1, 0};
+  return StatusOf(::setsockopt(ToSocket(socket), SOL_SOCKET, SO_LINGER,
+                               reinterpret_cast<const char*>(&abortive), sizeof abortive));
+}
+
 SysResult<std::uint16_t> LocalPort(const FileDescriptor& socket) {
   sockaddr_storage address{};
   int length = sizeof address;

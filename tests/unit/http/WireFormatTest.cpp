@@ -70,7 +70,8 @@ TEST(WireFormat, StampedPartHeadsCarryTimeAndNumberAfterTheLength) {
       {-1500000, 3, "X-Timestamp: -2.500000\r\nX-Frame: 3\r\n"},
   };
   for (const Case& c : cases) {
-    const PartStamp stamp{system_clock::time_point(microseconds(c.sinceEpochUs)), c.frameNumber};
+    const PartStamp stamp{
+        system_clock::time_point(microseconds(c.sinceEpochUs)), c.frameNumber, {}};
     EXPECT_EQ(PartHead(PartPrefix::CrLf, 20000, stamp),
               std::string("\r\n--myboundary\r\nMotion-Event: 0\r\nContent-Type: image/jpeg\r\n"
                           "Content-Length: 20000\r\n") +

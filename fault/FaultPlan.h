@@ -1,0 +1,25 @@
+// The faults of a run (--fault, --fault-share, --seed), shared by every camera and connection,
+// and the choice of what each connection gets.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "fault/ConnectionFaults.h"
+#include "fault/FaultSpec.h"
+
+namespace zv {
+
+struct FaultPlan {
+  std::vector<FaultSpec> faults;
+  // The share of connections that get the faults, chosen per connection: 0 < share <= 1.
+  double share = 1;
+  std::uint64_t seed = 0;
+
+  // The faults of the `order`th connection (from 1) of camera `camera` (from 1): all of them,
+  // or none for a connection left out of the share. The same seed, camera and order always
+  // give the same faults and the same random choices after.
+  [[nodiscard]] ConnectionFaults For(std::uint64_t camera, std::uint64_t order) const;
+};
+
+}  // namespace zv
