@@ -28,38 +28,43 @@ struct KindInfo {
 };
 
 const std::array<KindInfo, 9>& Kinds() {
+  // Each help text fits the 61 columns the help leaves for a description.
   static const std::array<KindInfo, 9> kinds{{
-      {FaultKind::Drop, "drop", {Key::After}, "drop:after=N       close (FIN) after part N (25)"},
-      {FaultKind::Reset, "reset", {Key::After}, "reset:after=N      reset (RST) after part N (25)"},
+      {FaultKind::Drop, "drop", {Key::After}, "drop:after=N (25): close (FIN) after part N"},
+      {FaultKind::Reset, "reset", {Key::After}, "reset:after=N (25): reset (RST) after part N"},
       {FaultKind::Stall,
        "stall",
        {Key::After, Key::For},
-       "stall:after=N,for=T  send nothing for T after part N (25, 2s)"},
+       "stall:after=N,for=T (25, 2s): then nothing sent for T"},
       {FaultKind::Freeze,
        "freeze",
        {Key::After, Key::For},
-       "freeze:after=N,for=T  repeat part N's frame for T (25, 2s)"},
+       "freeze:after=N,for=T (25, 2s): part N's frame again for\n"
+       "    T, then the numbers go on by parts"},
       {FaultKind::Corrupt,
        "corrupt",
        {Key::P},
-       "corrupt:p=P        change coded bytes of a share P of frames (0.1)"},
+       "corrupt:p=P (0.1): coded bytes of a share P of frames\n"
+       "    changed, the markers kept"},
       {FaultKind::Truncate,
        "truncate",
        {Key::P, Key::Length},
-       "truncate:p=P,length=sent|claimed  cut a share P of frames short,\n"
-       "                   Content-Length the bytes sent or the whole (0.1, sent)"},
+       "truncate:p=P,length=sent|claimed (0.1, sent): a share P\n"
+       "    of frames cut short, Content-Length the bytes sent\n"
+       "    or the whole frame's"},
       {FaultKind::Jitter,
        "jitter",
        {Key::Max},
-       "jitter:max=T       a random delay up to T before each frame (100ms)"},
+       "jitter:max=T (100ms): a random delay before each frame"},
       {FaultKind::Bandwidth,
        "bandwidth",
        {Key::Rate},
-       "bandwidth:rate=B   at most B bytes per second, e.g. 500k, 2M (1M)"},
+       "bandwidth:rate=B (1M): at most B bytes a second (as\n"
+       "    500k or 2M)"},
       {FaultKind::LateHead,
        "late-head",
        {Key::AfterTime},
-       "late-head:after=T  send the response head only after T (2s)"},
+       "late-head:after=T (2s): the response head only after T"},
   }};
   return kinds;
 }
@@ -281,9 +286,9 @@ Result<FaultSpec> ParseFault(std::string_view text) {
 std::string FaultKindsHelp() {
   std::string help;
   for (const KindInfo& info : Kinds()) {
+    if (!help.empty()) help += '\n';
     help += "  ";
     help += info.help;
-    help += '\n';
   }
   return help;
 }

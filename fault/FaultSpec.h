@@ -46,7 +46,8 @@ Result<std::chrono::milliseconds> ParseFaultDuration(std::string_view text);
 // "2000000", "500k" (x 1,000) or "2M" (x 1,000,000): from 1 to kMaxFaultBytesPerSecond.
 Result<std::int64_t> ParseByteRate(std::string_view text);
 
-// The help's list of the kinds with their keys and defaults, one kind a line.
+// The help's list of the kinds with their keys and defaults, each kind from a line of its own,
+// with no line end after the last.
 std::string FaultKindsHelp();
 
 }  // namespace zv

@@ -198,6 +198,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "option '--cameras': 2 cameras from port 65535 would go past port 65535"},
         Refused{{"--cameras", "1000", "--port", "64537"}, "would go past port 65535"},
         Refused{{"--label"}, "option '--label' needs a value"},
+        Refused{{"--fault"}, "option '--fault' needs a value"},
+        Refused{{"--fault", "explode"}, "--fault: 'explode': 'explode' is not a kind of fault"},
+        Refused{{"--fault", "drop:after=x"},
+                "--fault: 'drop:after=x': after: 'x' is not a number of parts"},
+        Refused{{"--fault", "corrupt:p=2"}, "p: '2' is not a share from 0 to 1"},
+        Refused{{"--fault", "stall:for=5"}, "'5' is not a duration such as 250ms or 2s"},
+        Refused{{"--fault", "drop", "--fault", "jitter:max"}, "'max' is not KEY=VALUE"},
+        Refused{{"--fault-share", "0.5"}, "option '--fault-share' needs '--fault'"},
+        Refused{{"--seed", "1"}, "option '--seed' needs '--fault'"},
+        Refused{{"--fault", "drop", "--fault-share", "0"},
+                "--fault-share: '0' is not a share above 0 and at most 1"},
+        Refused{{"--fault", "drop", "--fault-share", "1.01"}, "is not a share above 0"},
+        Refused{{"--fault", "drop", "--fault-share", "-0.5"}, "is not a share above 0"},
+        Refused{{"--fault", "drop", "--seed", "-1"}, "--seed: '-1' is not a seed"},
+        Refused{{"--fault", "drop", "--seed", "18446744073709551616"}, "is not a seed"},
+        Refused{{"--fault", "drop", "--seed", "0x10"}, "is not a seed"},
         Refused{{"--label", "CAM %d"}, "'%d' is not one of %n (camera number), %p (port), %%"},
         Refused{{"--label", "100%"}, "'%' at the end: use %n, %p or %%"},
         Refused{{"--label", "Cam\xc3\xa9ra"}, "byte \\xc3 at offset 3 cannot be drawn"},
@@ -361,6 +377,53 @@ struct LimitsAccepted {
 };
 
 // No limit unless asked; each option sets its own, and neither reads requests.
+// Faults only when asked; every --fault adds one, in order, with the share and seed given.
+TEST(CommandLine, Faults) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<FaultKind> kinds;
+    double share;
+    std::optional<std::uint64_t> seed;
+  };
+  const Case cases[] = {
+      {{"--fault", "drop"}, {FaultKind::Drop}, 1, std::nullopt},
+      {{"--fault=corrupt:p=0.2", "--fault", "jitter:max=1s", "--seed", "0"},
+       {FaultKind::Corrupt, FaultKind::Jitter},
+       1,
+       0},
+      {{"--fault", "truncate", "--fault-share", "0.25", "--seed", "18446744073709551615"},
+       {FaultKind::Truncate},
+       0.25,
+       18446744073709551615u},
+      {{"--fault", "reset", "--fault", "reset", "--fault-share", ".5", "--fault-share", "1"},
+       {FaultKind::Reset, FaultKind::Reset},
+       1,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Joined(c.arguments));
+    const CommandLineResult result = ParseCommandLine(kName, c.arguments);
+    ASSERT_TRUE(result.settings.has_value()) << result.err;
+    const std::shared_ptr<const FaultPlan>& plan = result.settings->stream.faults;
+    ASSERT_NE(plan, nullptr);
+    std::vector<FaultKind> kinds;
+    for (const FaultSpec& fault : plan->faults) kinds.push_back(fault.kind);
+    EXPECT_EQ(kinds, c.kinds);
+    EXPECT_EQ(plan->share, c.share);
+    if (c.seed) {
+      EXPECT_EQ(plan->seed, *c.seed);
+    }
+  }
+  const CommandLineResult none = ParseCommandLine(kName, {});
+  ASSERT_TRUE(none.settings.has_value());
+  EXPECT_EQ(none.settings->stream.faults, nullptr);
+  // Without --seed each run chooses its own.
+  const CommandLineResult first = ParseCommandLine(kName, {"--fault", "drop"});
+  const CommandLineResult second = ParseCommandLine(kName, {"--fault", "drop"});
+  ASSERT_TRUE(first.settings && second.settings);
+  EXPECT_NE(first.settings->stream.faults->seed, second.settings->stream.faults->seed);
+}
+
 TEST(CommandLine, ConnectionLimits) {
   const LimitsAccepted cases[] = {
       {{}, std::nullopt, std::nullopt},
@@ -490,7 +553,13 @@ TEST(CommandLine, EveryOptionAtOnceSetsWhatEachSets) {
                                                             "--cameras",
                                                             "4",
                                                             "--label",
-                                                            "C%n"});
+                                                            "C%n",
+                                                            "--fault",
+                                                            "stall",
+                                                            "--fault-share",
+                                                            "0.5",
+                                                            "--seed",
+                                                            "9"});
   ASSERT_TRUE(result.settings.has_value()) << result.err;
   const ProgramSettings& settings = *result.settings;
   EXPECT_EQ(settings.port, 0);
@@ -511,6 +580,10 @@ TEST(CommandLine, EveryOptionAtOnceSetsWhatEachSets) {
   EXPECT_EQ(settings.metricsAddress.ToString(), "::1");
   EXPECT_EQ(settings.cameras, 4);
   EXPECT_EQ(settings.labelPattern, "C%n");
+  ASSERT_NE(settings.stream.faults, nullptr);
+  EXPECT_EQ(settings.stream.faults->faults.size(), 1u);
+  EXPECT_EQ(settings.stream.faults->share, 0.5);
+  EXPECT_EQ(settings.stream.faults->seed, 9u);
 }
 
 TEST(CommandLine, HelpGoesToStandardOutputWithEveryOptionAndStatusZero) {
@@ -522,11 +595,30 @@ TEST(CommandLine, HelpGoesToStandardOutputWithEveryOptionAndStatusZero) {
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(result.out.starts_with("Usage: zembroview [OPTIONS]\n")) << result.out;
-    for (const char* option :
-         {"--help", "--version", "--port N", "--listen ADDR", "--fps R", "--size WxH",
-          "--quality Q", "--headless", "--snapshot PATH", "--auth-file FILE", "--cors ORIGIN",
-          "--timestamps", "--max-clients N", "--max-clients-per-address N", "--log FORMAT",
-          "--metrics-port N", "--metrics-listen ADDR", "--cameras N", "--label TEXT"}) {
+    for (const char* option : {"--help",
+                               "--version",
+                               "--port N",
+                               "--listen ADDR",
+                               "--fps R",
+                               "--size WxH",
+                               "--quality Q",
+                               "--headless",
+                               "--snapshot PATH",
+                               "--auth-file FILE",
+                               "--cors ORIGIN",
+                               "--timestamps",
+                               "--max-clients N",
+                               "--max-clients-per-address N",
+                               "--log FORMAT",
+                               "--metrics-port N",
+                               "--metrics-listen ADDR",
+                               "--cameras N",
+                               "--label TEXT",
+                               "--fault SPEC",
+                               "--fault-share P",
+                               "--seed N",
+                               "  drop:after=N",
+                               "  late-head:after=T"}) {
       EXPECT_NE(result.out.find(option), std::string::npos) << "no " << option;
     }
     // Every line fits a terminal of 80 columns.

@@ -105,6 +105,13 @@ ConnectionSummary Summary(std::string requestLine, ConnectionAnswer answer,
   return summary;
 }
 
+ConnectionSummary FaultySummary() {
+  ConnectionSummary summary = Summary("", ConnectionAnswer::Stream, std::nullopt, 3, 63000,
+                                      milliseconds{100}, ConnectionEnd::Closed);
+  summary.faults = "drop,corrupt";
+  return summary;
+}
+
 struct EventCase {
   const char* name;
   ConnectionSummary summary;
@@ -148,6 +155,9 @@ TEST(LogLines, ConnectionLines) {
                milliseconds{1}, ConnectionEnd::Closed),
        t + R"(request="GET http://user@h/ HTTP/1.1" answer=status status=401 frames=0 bytes=200 seconds=0.001 end=closed)",
        j + R"("request":"GET http://user@h/ HTTP/1.1","answer":"status","status":401,"frames":0,"bytes":200,"seconds":0.001,"end":"closed"})"},
+      {"stream given faults", FaultySummary(),
+       t + R"(request="" answer=stream frames=3 bytes=63000 seconds=0.100 end=closed faults=drop,corrupt)",
+       j + R"("request":"","answer":"stream","status":null,"frames":3,"bytes":63000,"seconds":0.100,"end":"closed","faults":"drop,corrupt"})"},
   };
   for (const EventCase& c : cases) {
     EXPECT_EQ(ConnectionLine(LogFormat::Text, kTime, c.summary), c.text + "\n") << c.name;
