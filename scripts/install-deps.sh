@@ -24,6 +24,8 @@ packages=(
   # timeoverlay, for the GStreamer pipeline that scripts/perf-targets.sh compares with
   gstreamer1.0-x
   chromium
+  # OpenCV's Python module, a client the fault tests run (through Debian's /usr/bin/python3)
+  python3-opencv
   # the tools that make password hashes, run by the tests of the password file and of the HTTP
   # options, and a command-line HTTP client
   openssl apache2-utils whois curl
