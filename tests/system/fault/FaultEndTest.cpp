@@ -1,0 +1,148 @@
+// The faults that end or pause a connection, read through the program's own socket calls, so
+// that the same test runs on both systems (under Wine for Windows): FIN and RST told apart.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fault/FaultPlan.h"
+#include "net/IpAddress.h"
+#include "net/Socket.h"
+#include "server/THTTPServer.h"
+#include "ui/ConsoleUi.h"
+
+namespace zv::test {
+namespace {
+
+const IpAddress kLoopback = *IpAddress::Parse("127.0.0.1");
+
+StreamOptions WithFault(const std::string& text) {
+  auto plan = std::make_shared<FaultPlan>();
+  const Result<FaultSpec> spec = ParseFault(text);
+  EXPECT_TRUE(spec.ok()) << spec.problem();
+  if (spec.ok()) plan->faults.push_back(spec.value());
+  StreamOptions options;
+  options.faults = std::move(plan);
+  return options;
+}
+
+// A blocking client of the loopback that reads the stream's bytes as they come.
+class RawClient {
+ public:
+  explicit RawClient(std::uint16_t port) {
+    SysResult<FileDescriptor> created = CreateTcpSocket();
+    if (created.ok() && Connect(created.value, kLoopback, port).ok()) {
+      socket_ = std::move(created.value);
+    }
+  }
+
+  [[nodiscard]] bool Connected() const { return socket_.Valid(); }
+
+  // Reads up to and including the first empty line; empty if the stream ended first. The CR LF
+  // that ends a part's body comes with the next part's head, which may come much later.
+  std::string ReadHead() {
+    for (;;) {
+      if (const std::size_t end = buffer_.find("\r\n\r\n", 2); end != std::string::npos) {
+        std::string head = buffer_.substr(0, end + 4);
+        buffer_.erase(0, end + 4);
+        return head;
+      }
+      if (!Fill()) return {};
+    }
+  }
+
+  // Reads one part, its head and its Content-Length bytes; false if the stream ended first.
+  bool ReadPart() {
+    const std::string head = ReadHead();
+    const std::size_t at = head.find("Content-Length: ");
+    if (at == std::string::npos) return false;
+    const std::size_t length = std::stoul(head.substr(at + 16));
+    while (buffer_.size() < length) {
+      if (!Fill()) return false;
+    }
+    buffer_.erase(0, length);
+    return true;
+  }
+
+  // How the stream ends once what is buffered is read: 0 for an orderly close (FIN), the error
+  // of the receive otherwise (ECONNRESET for a reset); nothing if bytes still come.
+  std::optional<int> Ending() {
+    if (!buffer_.empty()) return std::nullopt;
+    char byte = 0;
+    const SysResult<std::size_t> received = Receive(socket_, &byte, 1);
+    if (received.ok() && received.value > 0) return std::nullopt;
+    return received.error;
+  }
+
+ private:
+  bool Fill() {
+    char chunk[16384];
+    const SysResult<std::size_t> received = Receive(socket_, chunk, sizeof chunk);
+    if (!received.ok() || received.value == 0) return false;
+    buffer_.append(chunk, received.value);
+    return true;
+  }
+
+  FileDescriptor socket_;
+  std::string buffer_;
+};
+
+TEST(FaultEnd, DropAndResetEndTheStreamAfterTheirPartWithAFinOrAReset) {
+  struct Case {
+    std::string fault;
+    int parts;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"drop:after=2", 2, 0},
+      {"drop:after=0", 0, 0},
+      {"reset:after=2", 2, ECONNRESET},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    ConsoleUi ui;
+    THTTPServer server(ui, kLoopback, 0, WithFault(c.fault));
+    server.Start();
+    const std::optional<std::uint16_t> port = server.WaitUntilListening();
+    ASSERT_TRUE(port.has_value());
+    RawClient client(*port);
+    ASSERT_TRUE(client.Connected());
+    ASSERT_NE(client.ReadHead().find("multipart/x-mixed-replace"), std::string::npos);
+    for (int i = 1; i <= c.parts; ++i) ASSERT_TRUE(client.ReadPart()) << "part " << i;
+    const std::optional<int> ending = client.Ending();
+#if defined(_WIN32)
+    // Wine (8.0, where these tests run) sends a socket closed with a zero linger time an
+    // orderly FIN where Windows sends a reset: there the stream must only end, here and now.
+    if (c.error == ECONNRESET && ending == std::optional<int>(0)) continue;
+#endif
+    EXPECT_EQ(ending, std::optional<int>(c.error));
+    server.Stop();
+  }
+}
+
+TEST(FaultEnd, AStallIsSilentForItsTimeThenTheStreamGoesOn) {
+  ConsoleUi ui;
+  THTTPServer server(ui, kLoopback, 0, WithFault("stall:after=1,for=400ms"));
+  server.Start();
+  const std::optional<std::uint16_t> port = server.WaitUntilListening();
+  ASSERT_TRUE(port.has_value());
+  RawClient client(*port);
+  ASSERT_TRUE(client.Connected());
+  ASSERT_FALSE(client.ReadHead().empty());
+  ASSERT_TRUE(client.ReadPart());
+  const auto first = std::chrono::steady_clock::now();
+  ASSERT_TRUE(client.ReadPart());
+  // At least the stall's time, less the clocks' granularity (Windows counts in whole ticks).
+  EXPECT_GE(std::chrono::steady_clock::now() - first, std::chrono::milliseconds(380));
+  EXPECT_TRUE(client.ReadPart());
+  server.Stop();
+}
+
+}  // namespace
+}  // namespace zv::test
