@@ -1,8 +1,10 @@
 // What each fault puts on the wire, as a raw client reads it over a real socket.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "tests/support/JpegFile.h"
@@ -158,6 +160,37 @@ TEST(FaultWire, ATruncationThatClaimsTheWholeLengthIsFollowedByTheNextPartTooSoo
   ASSERT_NE(next, std::string::npos);
   EXPECT_LT(next - bodyStart, std::stoul(*claimed));
   EXPECT_GT(std::stoul(*claimed), 1000u);
+}
+
+// Which of `count` connections, one after the other, were closed right after their head: a
+// string of 'x' (closed) and '.' (streamed).
+std::string DroppedConnections(std::uint64_t seed, double share, int count) {
+  StreamOptions options = FaultOptions({"drop:after=0"}, seed);
+  auto plan = std::make_shared<FaultPlan>(*options.faults);
+  plan->share = share;
+  options.faults = std::move(plan);
+  RunningServer server(options);
+  std::string seen;
+  for (int i = 0; i < count; ++i) {
+    LoopbackClient client(server.Port());
+    std::string head;
+    if (!client.Connected() || !ReadResponseHead(client, head)) return seen + "(failed)";
+    StreamPart part;
+    seen += ReadPart(client, part) ? '.' : 'x';
+  }
+  return seen;
+}
+
+TEST(FaultWire, TheShareOfConnectionsFollowsTheSeedConnectionByConnection) {
+  constexpr int kConnections = 200;
+  const std::string first = DroppedConnections(11, 0.3, kConnections);
+  ASSERT_EQ(first.size(), static_cast<std::size_t>(kConnections)) << first;
+  const auto dropped = std::count(first.begin(), first.end(), 'x');
+  // 60 expected; the bounds are five standard deviations (6.5) either side.
+  EXPECT_GE(dropped, 28);
+  EXPECT_LE(dropped, 92);
+  EXPECT_EQ(DroppedConnections(11, 0.3, kConnections), first);
+  EXPECT_NE(DroppedConnections(12, 0.3, kConnections), first);
 }
 
 }  // namespace
