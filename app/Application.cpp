@@ -169,7 +169,9 @@ int RunApplication(int argc, char** argv) {
     if (const std::shared_ptr<LoginGuard> logins = settings.stream.http.logins) {
       checksWaiting = [logins] { return logins->ChecksWaiting(); };
     }
-    metrics = std::make_shared<Metrics>(ZV_VERSION, std::move(checksWaiting), settings.cameras);
+    metrics =
+        std::make_shared<Metrics>(ZV_VERSION, std::move(checksWaiting), settings.cameras,
+                                  settings.stream.faults ? FaultCounts::On : FaultCounts::Off);
   }
   std::shared_ptr<EventLog> log;
   if (settings.log) {

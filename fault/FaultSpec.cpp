@@ -27,9 +27,9 @@ struct KindInfo {
   std::string_view help;
 };
 
-const std::array<KindInfo, 9>& Kinds() {
+const std::array<KindInfo, kFaultKindCount>& Kinds() {
   // Each help text fits the 61 columns the help leaves for a description.
-  static const std::array<KindInfo, 9> kinds{{
+  static const std::array<KindInfo, kFaultKindCount> kinds{{
       {FaultKind::Drop, "drop", {Key::After}, "drop:after=N (25): close (FIN) after part N"},
       {FaultKind::Reset, "reset", {Key::After}, "reset:after=N (25): reset (RST) after part N"},
       {FaultKind::Stall,
@@ -197,6 +197,13 @@ std::string_view FaultName(FaultKind kind) {
     if (info.kind == kind) return info.name;
   }
   return "";
+}
+
+std::optional<FaultKind> FaultKindNamed(std::string_view name) {
+  for (const KindInfo& info : Kinds()) {
+    if (info.name == name) return info.kind;
+  }
+  return std::nullopt;
 }
 
 Result<milliseconds> ParseFaultDuration(std::string_view text) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,8 +35,14 @@ struct FaultSpec {
   bool operator==(const FaultSpec&) const = default;
 };
 
+// How many kinds there are, for tables indexed by kind.
+inline constexpr std::size_t kFaultKindCount = 9;
+
 // The name the command line, the log and the parts' X-Fault field give the kind.
 std::string_view FaultName(FaultKind kind);
+
+// The kind of that name; nothing for a name no kind has.
+std::optional<FaultKind> FaultKindNamed(std::string_view name);
 
 // Reads one --fault value. Keys left out take the defaults that --help lists; an unknown kind
 // or key, a key given twice, or a value out of its range is a problem naming it.

@@ -2,9 +2,11 @@
 
 namespace zv {
 
-Metrics::Metrics(std::string version, std::function<std::size_t()> checksWaiting, int cameraCount)
+Metrics::Metrics(std::string version, std::function<std::size_t()> checksWaiting, int cameraCount,
+                 FaultCounts faultCounts)
     : version_(std::move(version)),
       checksWaiting_(std::move(checksWaiting)),
+      faultCounts_(faultCounts),
       cameras_(cameraCount > 1 ? static_cast<std::size_t>(cameraCount) : 0) {}
 
 Metrics::CameraCounters* Metrics::Camera(std::optional<int> camera) {
@@ -27,8 +29,17 @@ void Metrics::ConnectionStarted(std::optional<int> camera) {
   }
 }
 
-void Metrics::ConnectionEnded(ConnectionEnd end, std::optional<int> camera) {
+void Metrics::ConnectionEnded(ConnectionEnd end, std::optional<int> camera,
+                              std::string_view faults) {
   Add(open_, -1);
+  // Told once per connection, at its end: a few names to split, not a cost per frame.
+  while (!faults.empty()) {
+    const std::size_t comma = faults.find(',');
+    if (const std::optional<FaultKind> kind = FaultKindNamed(faults.substr(0, comma))) {
+      Add(faultConnections_.at(static_cast<std::size_t>(*kind)), 1);
+    }
+    faults = comma == std::string_view::npos ? std::string_view() : faults.substr(comma + 1);
+  }
   if (end == ConnectionEnd::Vanished) Add(peersGivenUp_, 1);
   if (CameraCounters* own = Camera(camera)) Add(own->open, -1);
 }
@@ -78,6 +89,12 @@ MetricsSnapshot Metrics::Read() const {
   values.failedLogins = Get(failedLogins_);
   values.peersGivenUp = Get(peersGivenUp_);
   values.checksWaiting = checksWaiting_ ? static_cast<std::int64_t>(checksWaiting_()) : 0;
+  if (faultCounts_ == FaultCounts::On) {
+    values.faultConnections.emplace();
+    for (std::size_t i = 0; i < kFaultKindCount; ++i) {
+      values.faultConnections->at(i) = Get(faultConnections_.at(i));
+    }
+  }
   values.cameras.reserve(cameras_.size());
   for (std::size_t i = 0; i < cameras_.size(); ++i) {
     const CameraCounters& own = cameras_[i];

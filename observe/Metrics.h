@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "observe/MetricsSnapshot.h"
@@ -23,17 +24,22 @@
 
 namespace zv {
 
+// Whether the metrics count the connections given each fault (under --fault).
+enum class FaultCounts { Off, On };
+
 class Metrics {
  public:
   // `checksWaiting` says how many password checks wait for their turn; none given: 0.
   // `cameraCount`: the cameras of the process; beyond 1, each has counters of its own.
   explicit Metrics(std::string version, std::function<std::size_t()> checksWaiting = {},
-                   int cameraCount = 1);
+                   int cameraCount = 1, FaultCounts faultCounts = FaultCounts::Off);
 
   // The camera's listener listens on `port`; until then its counts are not shown.
   void Listening(int camera, std::uint16_t port);
   void ConnectionStarted(std::optional<int> camera = std::nullopt);
-  void ConnectionEnded(ConnectionEnd end, std::optional<int> camera = std::nullopt);
+  // `faults` names the faults the connection was given, as ConnectionSummary::faults does.
+  void ConnectionEnded(ConnectionEnd end, std::optional<int> camera = std::nullopt,
+                       std::string_view faults = {});
   void Sent(std::int64_t frames, std::int64_t bytes, std::optional<int> camera = std::nullopt);
   void FirstFrameSent(std::chrono::steady_clock::duration latency);
   void Refused(Refusal reason, std::optional<int> camera = std::nullopt);
@@ -74,6 +80,8 @@ class Metrics {
   std::array<Counter, 2> refusals_{};
   Counter failedLogins_{0};
   Counter peersGivenUp_{0};
+  const FaultCounts faultCounts_;
+  std::array<Counter, kFaultKindCount> faultConnections_{};
   // Index k - 1 for camera k; empty with one camera. Never resized, so the counters stay put.
   std::vector<CameraCounters> cameras_;
 };

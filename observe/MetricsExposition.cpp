@@ -154,6 +154,15 @@ std::string MetricsExposition(const MetricsSnapshot& values) {
   Family(out, "zembroview_password_checks_waiting", "gauge",
          "Password checks waiting for their turn.");
   Sample(out, "zembroview_password_checks_waiting", "", std::to_string(values.checksWaiting));
+  if (values.faultConnections) {
+    const std::string_view faults = "zembroview_fault_connections_total";
+    Family(out, faults, "counter", "Connections given each fault (--fault), counted at their end.");
+    for (std::size_t kind = 0; kind < kFaultKindCount; ++kind) {
+      Sample(out, faults,
+             "{fault=\"" + std::string(FaultName(static_cast<FaultKind>(kind))) + "\"}",
+             std::to_string(values.faultConnections->at(kind)));
+    }
+  }
   if (!values.cameras.empty()) CameraFamilies(out, values.cameras);
   return out;
 }

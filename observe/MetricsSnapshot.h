@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/Constants.h"
+#include "fault/FaultSpec.h"
 
 namespace zv {
 
@@ -43,6 +45,8 @@ struct MetricsSnapshot {
   std::int64_t failedLogins = 0;
   std::int64_t peersGivenUp = 0;
   std::int64_t checksWaiting = 0;
+  // Under --fault, the connections given each kind of fault, by FaultKind; nothing without it.
+  std::optional<std::array<std::int64_t, kFaultKindCount>> faultConnections;
   // Each camera that listens, in order of number; none with a single camera, whose counts are
   // the process's.
   std::vector<CameraSnapshot> cameras;

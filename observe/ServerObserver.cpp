@@ -21,7 +21,7 @@ void ServerObserver::ConnectionStarted(const Endpoint& /*peer*/) {
 }
 
 void ServerObserver::ConnectionEnded(const ConnectionSummary& summary) {
-  if (metrics_) metrics_->ConnectionEnded(summary.end, cameraNumber_);
+  if (metrics_) metrics_->ConnectionEnded(summary.end, cameraNumber_, summary.faults);
   if (log_) log_->ConnectionEnded(summary, Tag());
 }
 

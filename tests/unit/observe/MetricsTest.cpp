@@ -4,6 +4,8 @@
 // the refusals' throttle lets one line per reason through each interval.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -132,6 +134,44 @@ TEST(Metrics, OneCameraShowsTheTotalsAlone) {
   EXPECT_EQ(one.Read().connectionsTotal, 1);
   EXPECT_EQ(MetricsExposition(one.Read()), MetricsExposition(plain.Read()));
   EXPECT_EQ(MetricsExposition(one.Read()).find("camera"), std::string::npos);
+}
+
+// Under --fault each connection's faults are counted at its end, by kind; without it the
+// exposition has no such family.
+TEST(Metrics, FaultsAreCountedByKindOnlyWhenAsked) {
+  Metrics faulty("9.9", {}, 1, FaultCounts::On);
+  Metrics plain("9.9");
+  for (Metrics* metrics : {&faulty, &plain}) {
+    metrics->ConnectionStarted();
+    metrics->ConnectionEnded(ConnectionEnd::Closed, std::nullopt, "drop,corrupt");
+    metrics->ConnectionStarted();
+    metrics->ConnectionEnded(ConnectionEnd::Reset, std::nullopt, "corrupt");
+    metrics->ConnectionStarted();
+    metrics->ConnectionEnded(ConnectionEnd::Closed, std::nullopt, "");
+    // A name no kind has is passed over.
+    metrics->ConnectionStarted();
+    metrics->ConnectionEnded(ConnectionEnd::Closed, std::nullopt, "nonsense,,late-head");
+  }
+  const MetricsSnapshot values = faulty.Read();
+  ASSERT_TRUE(values.faultConnections);
+  std::array<std::int64_t, kFaultKindCount> expected{};
+  expected.at(static_cast<std::size_t>(FaultKind::Drop)) = 1;
+  expected.at(static_cast<std::size_t>(FaultKind::Corrupt)) = 2;
+  expected.at(static_cast<std::size_t>(FaultKind::LateHead)) = 1;
+  EXPECT_EQ(*values.faultConnections, expected);
+  EXPECT_EQ(values.connectionsOpen, 0);
+  const std::string exposition = MetricsExposition(values);
+  EXPECT_NE(exposition.find("# TYPE zembroview_fault_connections_total counter\n"
+                            "zembroview_fault_connections_total{fault=\"drop\"} 1\n"
+                            "zembroview_fault_connections_total{fault=\"reset\"} 0\n"),
+            std::string::npos)
+      << exposition;
+  EXPECT_NE(exposition.find("zembroview_fault_connections_total{fault=\"corrupt\"} 2\n"),
+            std::string::npos);
+  EXPECT_NE(exposition.find("zembroview_fault_connections_total{fault=\"late-head\"} 1\n"),
+            std::string::npos);
+  EXPECT_FALSE(plain.Read().faultConnections);
+  EXPECT_EQ(MetricsExposition(plain.Read()).find("fault"), std::string::npos);
 }
 
 TEST(Metrics, FirstFrameLatencyFallsInTheLeastBucketItDoesNotPass) {
