@@ -69,6 +69,13 @@ const std::array<KindInfo, kFaultKindCount>& Kinds() {
   return kinds;
 }
 
+const KindInfo* InfoNamed(std::string_view name) {
+  for (const KindInfo& info : Kinds()) {
+    if (info.name == name) return &info;
+  }
+  return nullptr;
+}
+
 constexpr std::int64_t kDefaultAfterParts = 25;
 constexpr milliseconds kDefaultDuration{2000};
 constexpr double kDefaultProbability = 0.1;
@@ -200,10 +207,8 @@ std::string_view FaultName(FaultKind kind) {
 }
 
 std::optional<FaultKind> FaultKindNamed(std::string_view name) {
-  for (const KindInfo& info : Kinds()) {
-    if (info.name == name) return info.kind;
-  }
-  return std::nullopt;
+  const KindInfo* info = InfoNamed(name);
+  return info != nullptr ? std::optional<FaultKind>(info->kind) : std::nullopt;
 }
 
 Result<milliseconds> ParseFaultDuration(std::string_view text) {
@@ -251,10 +256,7 @@ Result<std::int64_t> ParseByteRate(std::string_view text) {
 Result<FaultSpec> ParseFault(std::string_view text) {
   const std::size_t colon = text.find(':');
   const std::string_view name = text.substr(0, colon);
-  const KindInfo* info = nullptr;
-  for (const KindInfo& candidate : Kinds()) {
-    if (candidate.name == name) info = &candidate;
-  }
+  const KindInfo* info = InfoNamed(name);
   if (info == nullptr) return Problem{Quoted(name) + " is not a kind of fault"};
   FaultSpec spec = Defaults(info->kind);
   if (colon == std::string_view::npos) return spec;
