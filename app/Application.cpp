@@ -25,12 +25,17 @@
 #include "observe/MetricsServer.h"
 #include "observe/ServerObserver.h"
 #include "observe/StandardErrorSink.h"
+#include "server/LabelPattern.h"
 #include "server/THTTPServer.h"
 #include "ui/ConsoleUi.h"
 #include "ui/DesktopUi.h"
 #include "ui/HangupSignal.h"
 #include "ui/ProgramFile.h"
 #include "ui/TerminationSignals.h"
+#ifndef _WIN32
+#include "rtsp/GMainLoopThread.h"
+#include "rtsp/RtspServer.h"
+#endif
 
 namespace zv {
 namespace {
@@ -74,6 +79,58 @@ MetricsStart StartMetrics(const std::string& program, const ProgramSettings& set
   return {std::move(server), false};
 }
 
+// The cameras' RTSP servers, started once their HTTP listeners listen (each shows the label its
+// HTTP listener shows), and their address line printed after the stream's. Nothing when the
+// options ask for no RTSP; `failed` when one cannot listen, whose reason has been printed.
+struct RtspStart {
+#ifndef _WIN32
+  std::unique_ptr<GMainLoopThread> loop;
+  std::vector<std::unique_ptr<RtspServer>> servers;
+#endif
+  bool failed = false;
+};
+RtspStart StartRtsp(const std::string& program, const ProgramSettings& settings,
+                    const std::vector<std::optional<std::uint16_t>>& httpPorts) {
+  RtspStart start;
+#ifndef _WIN32
+  if (!settings.rtspPort) return start;
+  start.loop = std::make_unique<GMainLoopThread>();
+  std::vector<std::uint16_t> ports;
+  for (std::size_t k = 0; k < httpPorts.size(); ++k) {
+    // A camera whose HTTP listener could not start has been reported; it serves no RTSP either.
+    if (!httpPorts[k]) continue;
+    const int number = static_cast<int>(k) + 1;
+    RtspOptions options;
+    options.format = settings.stream.format;
+    if (!settings.labelPattern.empty()) {
+      options.label = ExpandLabel(settings.labelPattern, number, *httpPorts[k]);
+    }
+    if (settings.stream.framesPerSecond) options.framesPerSecond = *settings.stream.framesPerSecond;
+    options.sessionTimeout = settings.rtspSessionTimeout;
+    const auto port = static_cast<std::uint16_t>(
+        *settings.rtspPort == 0 ? 0 : *settings.rtspPort + static_cast<int>(k));
+    Result<std::unique_ptr<RtspServer>> listening =
+        RtspServer::Listen(*start.loop, settings.address, port, options);
+    if (!listening.ok()) {
+      std::fprintf(stderr, "%s\n",
+                   RtspCannotServeLine(program, settings.address, port, listening.problem()).c_str());
+      std::fflush(stderr);
+      start.failed = true;
+      return start;
+    }
+    ports.push_back(listening.value()->Port());
+    start.servers.push_back(std::move(listening.value()));
+  }
+  std::printf("%s\n", RtspAddressLine(settings.address, ports).c_str());
+  std::fflush(stdout);
+#else
+  (void)program;
+  (void)settings;
+  (void)httpPorts;
+#endif
+  return start;
+}
+
 [[noreturn]] void RunWindow(DesktopUi& ui, const std::string& program,
                             const ProgramSettings& settings,
                             const std::shared_ptr<Metrics>& metrics,
@@ -87,11 +144,16 @@ MetricsStart StartMetrics(const std::string& program, const ProgramSettings& set
   const IpAddress address = settings.address;
   // Lives until the process ends, which this function never returns before.
   MetricsStart metricsStart;
-  std::thread([&cameras, &ui, &Form1, &metricsStart, &program, &settings, &metrics, address] {
-    const std::vector<std::uint16_t> ports = PortsTaken(cameras.WaitUntilListening());
+  RtspStart rtspStart;
+  std::thread([&cameras, &ui, &Form1, &metricsStart, &rtspStart, &program, &settings, &metrics,
+               address] {
+    const std::vector<std::optional<std::uint16_t>> listening = cameras.WaitUntilListening();
+    const std::vector<std::uint16_t> ports = PortsTaken(listening);
     if (!ports.empty()) {
       ui.Synchronize([&] { Form1.ShowListening(ports); });
       PrintAddress(address, ports);
+      // Likewise the window goes on without RTSP if its port cannot be had.
+      rtspStart = StartRtsp(program, settings, listening);
       // The window goes on without the metrics if their port cannot be had; the reason is on
       // standard error.
       metricsStart = StartMetrics(program, settings, metrics);
@@ -120,7 +182,8 @@ int RunWithoutWindow(const std::string& program, const ProgramSettings& settings
   CameraSet cameras(ui, settings.address, settings.port, settings.cameras, settings.stream,
                     settings.labelPattern, eventsFor);
   cameras.Start();
-  const std::vector<std::uint16_t> ports = PortsTaken(cameras.WaitUntilListening());
+  const std::vector<std::optional<std::uint16_t>> listening = cameras.WaitUntilListening();
+  const std::vector<std::uint16_t> ports = PortsTaken(listening);
   if (const std::vector<CameraFailure> failures = cameras.Failures(); !failures.empty()) {
     if (cameras.Count() == 1) {
       // The report is on standard error already; this says where, why and what to try.
@@ -136,6 +199,8 @@ int RunWithoutWindow(const std::string& program, const ProgramSettings& settings
     return EXIT_FAILURE;
   }
   PrintAddress(settings.address, ports);
+  const RtspStart rtspStart = StartRtsp(program, settings, listening);
+  if (rtspStart.failed) return EXIT_FAILURE;
   const MetricsStart metricsStart = StartMetrics(program, settings, metrics);
   if (metricsStart.failed) return EXIT_FAILURE;
   for (;;) std::this_thread::sleep_for(std::chrono::hours(24));

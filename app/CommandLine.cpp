@@ -7,6 +7,7 @@
 #include "auth/PasswordHash.h"
 #include "core/PlainDecimal.h"
 #include "fault/FaultSpec.h"
+#include "rtsp/RtpJpegSize.h"
 #include "server/LabelPattern.h"
 #include "testcard/FrameSize.h"
 #include "ui/TerminationSignals.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -159,6 +161,24 @@ Status CheckCameraCount(const std::string& text) {
                  ")"};
 }
 
+// A whole number of seconds, from 1 to a day, in plain digits.
+std::optional<std::chrono::seconds> ParseSessionTimeout(const std::string& text) {
+  long long value = 0;
+  const char* end = text.data() + text.size();
+  const auto [next, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || next != end || value < 1 ||
+      value > kRtspSessionTimeoutMax.count()) {
+    return std::nullopt;
+  }
+  return std::chrono::seconds(value);
+}
+
+Status CheckSessionTimeout(const std::string& text) {
+  if (ParseSessionTimeout(text)) return {};
+  return Problem{Quoted(text) + " is not a number of seconds (1 to " +
+                 std::to_string(kRtspSessionTimeoutMax.count()) + ")"};
+}
+
 Status CheckLabel(const std::string& text) {
   if (const std::optional<std::string> problem = LabelPatternProblem(text)) {
     return Problem{Quoted(text) + ": " + *problem};
@@ -288,6 +308,8 @@ CommandLineResult ParseCommandLine(std::string_view programName,
   std::vector<std::string> faults;
   std::string faultShare;
   std::string seed;
+  std::string rtspPort;
+  std::string rtspSessionTimeout;
   // A repeated option takes its last value, as GNU programs do.
   const auto last = CLI::MultiOptionPolicy::TakeLast;
   app.add_option("--port", port,
@@ -415,6 +437,21 @@ CommandLineResult ParseCommandLine(std::string_view programName,
       ->type_name("N")
       ->multi_option_policy(last)
       ->check(Check(CheckSeed));
+  app.add_option("--rtsp-port", rtspPort,
+                 "Serve the card over RTSP too, at rtsp://HOST:N/ (RTP/JPEG\n"
+                 "over UDP or TCP; 8554 is the usual port, 0: the system\n"
+                 "chooses), camera k on N + k - 1; each session has its own\n"
+                 "card, at --fps or 25 frames per second; --size must be a\n"
+                 "multiple of 8 and at most 2040 a side (default: no RTSP)")
+      ->type_name("N")
+      ->multi_option_policy(last)
+      ->check(Check(CheckPort));
+  app.add_option("--rtsp-session-timeout", rtspSessionTimeout,
+                 "Free an RTSP session that shows no sign of life for S\n"
+                 "seconds, from 1 to 86400 (default: 60)")
+      ->type_name("S")
+      ->multi_option_policy(last)
+      ->check(Check(CheckSessionTimeout));
 
   const std::string name(programName);
   std::vector<const char*> argv{name.c_str()};
@@ -482,6 +519,31 @@ CommandLineResult ParseCommandLine(std::string_view programName,
     settings.metricsPort = static_cast<std::uint16_t>(std::stoul(metricsPort));
   }
   if (!metricsAddress.empty()) settings.metricsAddress = *IpAddress::Parse(metricsAddress);
+  if (!rtspSessionTimeout.empty() && rtspPort.empty()) {
+    return Refuse(programName, "option '--rtsp-session-timeout' needs '--rtsp-port'");
+  }
+  if (!rtspPort.empty()) {
+#ifdef _WIN32
+    return Refuse(programName,
+                  "option '--rtsp-port' cannot be used: this build has no RTSP server (GStreamer "
+                  "is not part of the Windows build)");
+#else
+    settings.rtspPort = static_cast<std::uint16_t>(std::stoul(rtspPort));
+    if (*settings.rtspPort != 0 && *settings.rtspPort + settings.cameras - 1 > 65535) {
+      return Refuse(programName, "option '--rtsp-port': " + std::to_string(settings.cameras) +
+                                     " cameras from port " + std::to_string(*settings.rtspPort) +
+                                     " would go past port 65535");
+    }
+    if (const std::optional<std::string> problem =
+            RtpJpegSizeProblem(settings.stream.format.size)) {
+      return Refuse(programName, "option '--rtsp-port' cannot be used with this --size: " +
+                                     *problem);
+    }
+    if (!rtspSessionTimeout.empty()) {
+      settings.rtspSessionTimeout = *ParseSessionTimeout(rtspSessionTimeout);
+    }
+#endif
+  }
   if (!authFile.empty()) {
     if (const Status available = PasswordHashesAvailable(); !available.ok()) {
       return Refuse(programName, "option '--auth-file' cannot be used: " + available.problem());

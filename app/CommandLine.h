@@ -3,6 +3,7 @@
 // Nothing here prints or ends anything itself.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ struct ProgramSettings {
   // ask for no password.
   std::optional<std::uint16_t> metricsPort;
   IpAddress metricsAddress = *IpAddress::Parse("127.0.0.1");
+  // The RTSP port of the first camera (camera k on rtspPort + k - 1); nothing: no RTSP.
+  std::optional<std::uint16_t> rtspPort;
+  // How long a silent RTSP session is kept.
+  std::chrono::seconds rtspSessionTimeout = kRtspSessionTimeout;
 };
 
 struct CommandLineResult {

@@ -41,6 +41,19 @@ std::string StreamUrl(const IpAddress& address, std::uint16_t port) {
   return "http://" + UrlHost(address) + ":" + std::to_string(port);
 }
 
+std::string RtspUrl(const IpAddress& address, std::uint16_t port) {
+  return "rtsp://" + UrlHost(address) + ":" + std::to_string(port) + "/";
+}
+
+std::string RtspAddressLine(const IpAddress& address, std::span<const std::uint16_t> ports) {
+  std::string line = "RTSP:";
+  for (const std::uint16_t port : ports) {
+    line += ' ';
+    line += RtspUrl(address, port);
+  }
+  return line;
+}
+
 // The window's first label and its link, on one line.
 std::string AddressLine(const IpAddress& address, std::uint16_t port) {
   const FormTexts texts = FormTextsFor(address, port);
@@ -99,6 +112,13 @@ std::string CannotServeLine(std::string_view programName, const IpAddress& addre
                             std::uint16_t port, int error) {
   return std::string(programName) + ": cannot serve on address " + address.ToString() + ", port " +
          std::to_string(port) + ": " + SysStatus{error}.Message() + "; " + Advice(error);
+}
+
+std::string RtspCannotServeLine(std::string_view programName, const IpAddress& address,
+                                std::uint16_t port, std::string_view problem) {
+  return std::string(programName) + ": cannot serve RTSP on address " + address.ToString() +
+         ", port " + std::to_string(port) + ": " + std::string(problem) +
+         "; choose another port with --rtsp-port (--rtsp-port 0 lets the system choose one)";
 }
 
 }  // namespace zv

@@ -17,6 +17,13 @@ namespace zv {
 // its own; IPv6 addresses go in brackets.
 std::string StreamUrl(const IpAddress& address, std::uint16_t port);
 
+// The URL of the card over RTSP on `address` and `port`, reached as StreamUrl says:
+// "rtsp://127.0.0.1:8554/".
+std::string RtspUrl(const IpAddress& address, std::uint16_t port);
+
+// "RTSP: " and every camera's RTSP URL, separated by spaces, without the newline.
+std::string RtspAddressLine(const IpAddress& address, std::span<const std::uint16_t> ports);
+
 // "Zembroview IP sur le port 8082: http://127.0.0.1:8082", without the newline.
 std::string AddressLine(const IpAddress& address, std::uint16_t port);
 
@@ -38,5 +45,10 @@ std::string CamerasCannotServeLine(std::string_view programName, const IpAddress
 // `error`, and what to try instead; prefixed with the program's name, without the newline.
 std::string CannotServeLine(std::string_view programName, const IpAddress& address,
                             std::uint16_t port, int error);
+
+// Why the RTSP server could not serve on `address` and `port` (`problem`, GStreamer's reason),
+// and what to try instead; prefixed with the program's name, without the newline.
+std::string RtspCannotServeLine(std::string_view programName, const IpAddress& address,
+                                std::uint16_t port, std::string_view problem);
 
 }  // namespace zv

@@ -214,4 +214,20 @@ inline constexpr std::chrono::milliseconds kMetricsRequestTimeLimit{2000};
 inline constexpr double kFirstFrameBucketsSeconds[] = {0.005, 0.01, 0.025, 0.05, 0.1,
                                                        0.25,  0.5,  1.0,   2.5,  5.0};
 
+// RTSP (--rtsp-port).
+// RTP needs a clock rate, so an RTSP session is paced even without --fps: at this rate.
+inline constexpr double kRtspFramesPerSecond = 25.0;
+// A session with no sign of life for this long is freed: GStreamer's RTSP server's own default.
+inline constexpr std::chrono::seconds kRtspSessionTimeout{60};
+// The longest session time-out --rtsp-session-timeout takes: a day.
+inline constexpr std::chrono::seconds kRtspSessionTimeoutMax{86400};
+// How often the expired sessions are looked for, so that one is freed at most this late.
+inline constexpr std::chrono::milliseconds kRtspSessionCheckInterval{1000};
+// A session's frame is waited for in slices this long, so that a session being torn down at a
+// slow rate is not held up until its next frame is due.
+inline constexpr std::chrono::milliseconds kRtspFrameWaitSlice{50};
+// RFC 2435 gives a frame's sides in units of 8 pixels, in one byte each.
+inline constexpr int kRtpJpegUnitPx = 8;
+inline constexpr int kRtpJpegMaxSidePx = 255 * kRtpJpegUnitPx;
+
 }  // namespace zv

@@ -13,7 +13,6 @@
 #include "http/RequestReader.h"
 #include "http/WireFormat.h"
 #include "net/Socket.h"
-#include "server/AverageRate.h"
 #include "server/FrameBudget.h"
 #include "server/FrameSchedule.h"
 
@@ -108,20 +107,18 @@ void THTTPClient::RunReported(std::string_view stepName, Step&& step) {
   }
 }
 
-void THTTPClient::MakeFrame(std::optional<CardEncoder>& card, TMemoryStream& jpeg,
-                            std::uint32_t tickMs, std::int32_t frameNumber,
+void THTTPClient::MakeFrame(CardFrames& frames, std::uint32_t tickMs, std::int32_t frameNumber,
                             std::int32_t rateBytesPerSec) {
+  CardEncoder* card = nullptr;
   RunReported(kDrawStepName, [&] {
     // The encoder is made with the first frame, inside its drawing step: the format's shared
     // parts (the card's font above all) are made on first use, and a failure there is a failure
     // to draw. The snapshot's frame is made here too, so it shows the camera's label as well.
-    if (!card) {
-      card.emplace(CardCodec::For(options_.format, LabelFieldFor(options_.label)), options_.label);
-    }
+    card = &frames.Encoder();
     DrawFrame(*card, tickMs, frameNumber, rateBytesPerSec);
   });
   RunReported(kCodeStepName, [&] { AssignImage(*card); });
-  RunReported(kSaveStepName, [&] { SaveImage(*card, jpeg); });
+  RunReported(kSaveStepName, [&] { SaveImage(*card, frames.Jpeg()); });
 }
 
 void THTTPClient::ReportSent() {
@@ -199,10 +196,9 @@ void THTTPClient::ServeRequest() {
 }
 
 void THTTPClient::ServeSnapshot(Body body, std::string_view fields) {
-  TMemoryStream jpeg;
-  jpeg.Reserve(FrameBufferBytesFor(options_.format.size));
-  std::optional<CardEncoder> card;
-  MakeFrame(card, jpeg, GetTickCount(), 1, 0);
+  // A snapshot is a stream's first frame: number 1, no rate yet.
+  CardFrames frames(options_.format, options_.label, std::chrono::steady_clock::now());
+  const TMemoryStream& jpeg = frames.Make(GetTickCount(), MakeStep());
   const std::string head = SnapshotHead(jpeg.Size(), fields);
   if (body == Body::Sent) {
     SendPart(head, jpeg.Data(), jpeg.Size());
@@ -239,13 +235,6 @@ bool THTTPClient::FaultAfterPart(std::int64_t part) {
 }
 
 void THTTPClient::ServeStream(const std::string& head, PartStamps stamps) {
-  TMemoryStream Stream;
-  // Room for a typical frame from the start, so that the buffer does not grow by doubling to
-  // far more than a frame needs.
-  Stream.Reserve(FrameBufferBytesFor(options_.format.size));
-  // The drawing and its JPEG coding in one: it keeps the frame's MCUs, drawn and coded, so that
-  // each frame redraws and codes only what changed.
-  std::optional<CardEncoder> Card;
 
   // Frames wait in the program, not in the socket: a frame is drawn only once what was sent
   // before it has nearly all left, so the clock it shows is at most a frame or so older than
@@ -263,16 +252,15 @@ void THTTPClient::ServeStream(const std::string& head, PartStamps stamps) {
   SendBuffer(head.data(), head.size());
   if (!FaultAfterPart(0)) return;
 
-  // The number of the part about to be sent, which its frame shows: a part sent again by a
-  // freeze counts too. Unsigned so that it wraps after 2147483647 instead of overflowing;
-  // drawn as signed.
-  std::uint32_t frameNumber = 1;
   std::int64_t part = 0;
   PartPrefix prefix = PartPrefix::None;
-  std::int64_t byteTotal = 0;
-  std::int64_t rateBytesPerSec = 0;
   // Monotonic, so that a change of the wall clock cannot distort the rate.
   const auto startTime = std::chrono::steady_clock::now();
+  // The drawing and its JPEG coding in one, with the frame number and the bytes behind the rate:
+  // it keeps the frame's MCUs, drawn and coded, so that each frame redraws and codes only what
+  // changed. The number is that of the part about to be sent, which its frame shows: a part sent
+  // again by a freeze counts too.
+  CardFrames frames(options_.format, options_.label, startTime);
   // A paced stream's first frame is due at once, now that the response head has gone.
   FrameSchedule schedule(options_.framesPerSecond, startTime);
   std::optional<PartStamp> stamp;
@@ -295,13 +283,12 @@ void THTTPClient::ServeStream(const std::string& head, PartStamps stamps) {
       faultNames = "freeze";
     } else {
       const std::uint32_t tickMs = GetTickCount();
-      const auto drawnNumber = static_cast<std::int32_t>(frameNumber);
       if (stamps == PartStamps::On) {
-        stamp = PartStamp{std::chrono::system_clock::now(), drawnNumber, {}};
+        stamp = PartStamp{std::chrono::system_clock::now(), frames.NextNumber(), {}};
       }
-      MakeFrame(Card, Stream, tickMs, drawnNumber, static_cast<std::int32_t>(rateBytesPerSec));
+      frames.Make(tickMs, MakeStep());
     }
-    ++frameNumber;
+    const TMemoryStream& Stream = frames.Jpeg();
 
     const std::uint8_t* body = Stream.Data();
     std::size_t bodyBytes = Stream.Size();
@@ -322,9 +309,8 @@ void THTTPClient::ServeStream(const std::string& head, PartStamps stamps) {
     }
     if (stamp) stamp->fault = faultNames;
 
-    byteTotal += static_cast<std::int64_t>(bodyBytes);
+    frames.Sent(bodyBytes);
     const auto now = std::chrono::steady_clock::now();
-    rateBytesPerSec = AverageRate(byteTotal, now - startTime);
 
     SendPart(PartHead(prefix, claimedBytes, stamp), body, bodyBytes);
     // The counts go to the events at most once per interval, read from the clock the rate

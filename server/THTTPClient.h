@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "fault/BandwidthPacer.h"
 #include "fault/ConnectionFaults.h"
 #include "http/RequestRoute.h"
+#include "server/CardFrames.h"
 #include "server/ConnectionSlot.h"
 #include "server/StreamOptions.h"
 #include "server/TThreadSocket.h"
@@ -68,9 +68,17 @@ class THTTPClient : public TThreadSocket {
   // connection has been ended by it.
   bool FaultAfterPart(std::int64_t part);
 
-  // Draws a frame and writes its JPEG file into `jpeg`, each step reported under its own name.
-  void MakeFrame(std::optional<CardEncoder>& card, TMemoryStream& jpeg, std::uint32_t tickMs,
-                 std::int32_t frameNumber, std::int32_t rateBytesPerSec);
+  // Draws a frame and writes its JPEG file into the frames' buffer, each step reported under its
+  // own name.
+  void MakeFrame(CardFrames& frames, std::uint32_t tickMs, std::int32_t frameNumber,
+                 std::int32_t rateBytesPerSec);
+  // MakeFrame as CardFrames::Make takes it.
+  auto MakeStep() {
+    return [this](CardFrames& frames, std::uint32_t tickMs, std::int32_t frameNumber,
+                  std::int32_t rateBytesPerSec) {
+      MakeFrame(frames, tickMs, frameNumber, rateBytesPerSec);
+    };
+  }
 
   // Sends `head`, then frames until the peer goes.
   void ServeStream(const std::string& head, PartStamps stamps);

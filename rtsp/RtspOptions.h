@@ -1,0 +1,29 @@
+// What the command line tells an RTSP server: the card's format and label, the pace of each
+// session and how long a silent session is kept.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/Constants.h"
+#include "core/TickCount.h"
+#include "encoder/FrameFormat.h"
+
+namespace zv {
+
+struct RtspOptions {
+  FrameFormat format;
+  // The camera's label, already made from the pattern; empty: none.
+  std::string label;
+  // RTP needs a clock rate, so a session is always paced: by --fps, or at the default rate.
+  double framesPerSecond = kRtspFramesPerSecond;
+  // A session that shows no sign of life (no RTCP, no request) for this long is freed.
+  std::chrono::seconds sessionTimeout = kRtspSessionTimeout;
+  // The clock the card shows, read when each frame is drawn: the system's tick count. Tests fix
+  // it, to compare the frames with the encoder's for the same inputs.
+  std::function<std::uint32_t()> tickMs = GetTickCount;
+};
+
+}  // namespace zv

@@ -1,0 +1,214 @@
+// Real clients read the card over RTSP from a server in the test process: ffprobe and ffmpeg
+// over UDP and TCP, and GStreamer's rtspsrc, whose depayloaded JPEGs are compared with libjpeg's
+// files for the same inputs. Also how sessions begin, number their frames and are freed. Release
+// build only: the clients are heavy beside a sanitizer build's server.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "net/IpAddress.h"
+#include "rtsp/GMainLoopThread.h"
+#include "rtsp/RtspServer.h"
+#include "testing/ChildProcess.h"
+#include "tests/support/JpegFile.h"
+#include "tests/support/Loopback.h"
+#include "tests/support/ReferenceJpeg.h"
+#include "tests/system/interop/ClientRuns.h"
+#include "tests/system/interop/TempDirectory.h"
+#include "tests/system/rtsp/RtspExchange.h"
+
+namespace zv::test {
+namespace {
+
+const IpAddress kLoopback = *IpAddress::Parse("127.0.0.1");
+// How long a freed session may take to leave the server's count: a TEARDOWN frees it at once,
+// a vanished viewer within its time-out and the server's next look at the sessions.
+constexpr std::chrono::seconds kSessionGone{10};
+
+class RtspClients : public ::testing::Test {
+ protected:
+  void Listen(const RtspOptions& options = {}) {
+    Result<std::unique_ptr<RtspServer>> listening =
+        RtspServer::Listen(loop_, kLoopback, 0, options);
+    ASSERT_TRUE(listening.ok()) << listening.problem();
+    server_ = std::move(listening.value());
+  }
+
+  [[nodiscard]] std::string Url() const {
+    return "rtsp://127.0.0.1:" + std::to_string(server_->Port()) + "/";
+  }
+
+  GMainLoopThread loop_;
+  std::unique_ptr<RtspServer> server_;
+};
+
+struct Transport {
+  std::string name;
+  std::vector<std::string> options;
+};
+
+void PrintTo(const Transport& transport, std::ostream* out) { *out << transport.name; }
+
+class RtspProbe : public RtspClients, public ::testing::WithParamInterface<Transport> {};
+
+TEST_P(RtspProbe, SeesA640By400MotionJpegStream) {
+  ASSERT_NO_FATAL_FAILURE(Listen());
+  std::vector<std::string> argv{"ffprobe", "-v", "error"};
+  argv.insert(argv.end(), GetParam().options.begin(), GetParam().options.end());
+  argv.insert(argv.end(), {"-select_streams", "v:0", "-show_entries",
+                           "stream=codec_name,width,height", "-of", "csv=p=0", Url()});
+  const ProcessResult probe = RunProcess(argv, kClientTimeout);
+  ASSERT_TRUE(probe.started) << "ffprobe is not installed";
+  EXPECT_FALSE(probe.timedOut);
+  EXPECT_EQ(probe.exitCode, 0) << probe.err;
+  EXPECT_EQ(probe.out, "mjpeg,640,400\n") << probe.err;
+  // ffprobe ends its session with a TEARDOWN, which frees it at once (the time-out is 60 s).
+  EXPECT_TRUE(WaitUntil([&] { return server_->SessionCount() == 0; }, kSessionGone))
+      << server_->SessionCount() << " sessions left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, RtspProbe,
+                         ::testing::Values(Transport{"Udp", {"-rtsp_transport", "udp"}},
+                                           Transport{"Tcp", {"-rtsp_transport", "tcp"}}),
+                         [](const ::testing::TestParamInfo<Transport>& info) {
+                           return info.param.name;
+                         });
+
+// Over TCP nothing is lost: ffmpeg decodes the session's frames 1 to 100, each the card, in
+// order; and the TEARDOWN at its end frees the session.
+TEST_F(RtspClients, FfmpegOverTcpDecodesTheSessionsFramesFromOne) {
+  ASSERT_NO_FATAL_FAILURE(Listen());
+  const TempDirectory directory;
+  ASSERT_FALSE(directory.Path().empty());
+  EXPECT_TRUE(FfmpegReadsNumberedCards(Url(), directory.Path(), 100, {"-rtsp_transport", "tcp"}));
+  EXPECT_TRUE(WaitUntil([&] { return server_->SessionCount() == 0; }, kSessionGone))
+      << server_->SessionCount() << " sessions left";
+}
+
+// Two sessions at once each have their own card: both number their frames from 1.
+TEST_F(RtspClients, TwoSessionsAtOnceNumberTheirFramesEachFromOne) {
+  ASSERT_NO_FATAL_FAILURE(Listen());
+  const TempDirectory first;
+  const TempDirectory second;
+  ASSERT_FALSE(first.Path().empty());
+  ASSERT_FALSE(second.Path().empty());
+  std::future<::testing::AssertionResult> other = std::async(std::launch::async, [&] {
+    return FfmpegReadsNumberedCards(Url(), second.Path(), 50, {"-rtsp_transport", "tcp"});
+  });
+  EXPECT_TRUE(FfmpegReadsNumberedCards(Url(), first.Path(), 50, {"-rtsp_transport", "tcp"}));
+  EXPECT_TRUE(other.get());
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The entropy-coded data of a baseline file: from after the SOS segment to the EOI, which ends
+// it (a reader may append a second EOI; only the data before the first one is compared).
+std::vector<std::uint8_t> ScanData(std::span<const std::uint8_t> file) {
+  for (std::size_t i = 2; i + 4 <= file.size();) {
+    if (file[i] != 0xFF) return {};
+    const int marker = file[i + 1];
+    const std::size_t length = (std::size_t{file[i + 2]} << 8) | file[i + 3];
+    if (marker == 0xDA) {
+      const std::size_t begin = i + 2 + length;
+      for (std::size_t j = begin; j + 1 < file.size(); ++j) {
+        if (file[j] == 0xFF && file[j + 1] == 0xD9) {
+          return {file.begin() + static_cast<long>(begin), file.begin() + static_cast<long>(j)};
+        }
+      }
+      return {};
+    }
+    i += 2 + length;
+  }
+  return {};
+}
+
+// GStreamer's rtspsrc and rtpjpegdepay take the JPEGs back out of the RTP packets. RFC 2435
+// rebuilds each file's header, so the test compares what the packets carry: the quantisation
+// tables' values and the entropy-coded data, which must be libjpeg's for the same clock, number
+// and rate. The clock is fixed so that the inputs are known; the first frames come within the
+// session's first second, whose rate is 0.
+TEST_F(RtspClients, DepayloadedFramesCarryLibjpegsScanDataAndTables) {
+  constexpr std::uint32_t kFixedTickMs = 4321;
+  constexpr int kFrames = 5;
+  RtspOptions options;
+  options.tickMs = [] { return kFixedTickMs; };
+  ASSERT_NO_FATAL_FAILURE(Listen(options));
+  const TempDirectory directory;
+  ASSERT_FALSE(directory.Path().empty());
+  // identity ends the stream after its count, letting through one fewer; -e lets that end reach
+  // the files before gst-launch exits.
+  const ProcessResult run = RunProcess(
+      {"gst-launch-1.0", "-q", "-e", "rtspsrc", "location=" + Url(), "protocols=tcp", "!",
+       "rtpjpegdepay", "!", "identity", "eos-after=" + std::to_string(kFrames + 1), "!",
+       "multifilesink", "location=" + (directory.Path() / "frame-%03d.jpg").string()},
+      kClientTimeout);
+  ASSERT_TRUE(run.started) << "gst-launch-1.0 is not installed";
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(GstreamerSaidNothingWrong(run.err));
+
+  ReferenceJpeg reference{FrameFormat{}};
+  for (int k = 0; k < kFrames; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%03d.jpg", k);
+    const std::vector<std::uint8_t> got = ReadFileBytes(directory.Path() / name);
+    ASSERT_FALSE(got.empty()) << name;
+    const std::vector<std::uint8_t> expected = reference.Encode(kFixedTickMs, k + 1, 0);
+    const JpegMarkers gotMarkers = ParseJpegMarkers(got);
+    const JpegMarkers expectedMarkers = ParseJpegMarkers(expected);
+    ASSERT_TRUE(gotMarkers.ok) << name << ": " << gotMarkers.error;
+    ASSERT_TRUE(expectedMarkers.ok) << expectedMarkers.error;
+    EXPECT_EQ(gotMarkers.width, 640) << name;
+    EXPECT_EQ(gotMarkers.height, 400) << name;
+    ASSERT_EQ(gotMarkers.quantTables.size(), expectedMarkers.quantTables.size()) << name;
+    for (const auto& [id, table] : expectedMarkers.quantTables) {
+      ASSERT_TRUE(gotMarkers.quantTables.contains(id)) << name << " lacks table " << id;
+      EXPECT_EQ(gotMarkers.quantTables.at(id).values, table.values) << name << " table " << id;
+    }
+    const std::vector<std::uint8_t> gotScan = ScanData(got);
+    ASSERT_FALSE(gotScan.empty()) << name;
+    EXPECT_TRUE(gotScan == ScanData(expected))
+        << name << " (frame " << k + 1 << "): " << gotScan.size() << " bytes of scan data, "
+        << ScanData(expected).size() << " expected";
+  }
+}
+
+// A viewer over UDP that vanishes without a TEARDOWN, its RTSP connection left open as a
+// machine that went away leaves it, and that never sends RTCP, is freed by the session's
+// time-out.
+TEST_F(RtspClients, AVanishedUdpViewerIsFreedByTheSessionTimeout) {
+  RtspOptions options;
+  options.sessionTimeout = std::chrono::seconds(1);
+  ASSERT_NO_FATAL_FAILURE(Listen(options));
+  RtspExchange rtsp(server_->Port());
+  ASSERT_TRUE(rtsp.Connected());
+  ASSERT_EQ(rtsp.Request("DESCRIBE", "/", "Accept: application/sdp\r\n").status, 200);
+  // Ports nothing listens on: the datagrams sent there are lost, as to a vanished machine.
+  const RtspResponse setup =
+      rtsp.Request("SETUP", "/stream=0", "Transport: RTP/AVP;unicast;client_port=9-10\r\n");
+  ASSERT_EQ(setup.status, 200) << setup.head;
+  const std::string field = FieldOf(setup.head, "Session");
+  const std::string session = field.substr(0, field.find(';'));
+  ASSERT_FALSE(session.empty()) << setup.head;
+  ASSERT_EQ(rtsp.Request("PLAY", "/", "Session: " + session + "\r\n").status, 200);
+  EXPECT_EQ(server_->SessionCount(), 1U);
+  EXPECT_TRUE(WaitUntil([&] { return server_->SessionCount() == 0; }, kSessionGone))
+      << server_->SessionCount() << " sessions left";
+}
+
+}  // namespace
+}  // namespace zv::test
