@@ -112,8 +112,9 @@ RtspStart StartRtsp(const std::string& program, const ProgramSettings& settings,
     Result<std::unique_ptr<RtspServer>> listening =
         RtspServer::Listen(*start.loop, settings.address, port, options);
     if (!listening.ok()) {
-      std::fprintf(stderr, "%s\n",
-                   RtspCannotServeLine(program, settings.address, port, listening.problem()).c_str());
+      std::fprintf(
+          stderr, "%s\n",
+          RtspCannotServeLine(program, settings.address, port, listening.problem()).c_str());
       std::fflush(stderr);
       start.failed = true;
       return start;

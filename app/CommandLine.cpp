@@ -536,8 +536,8 @@ CommandLineResult ParseCommandLine(std::string_view programName,
     }
     if (const std::optional<std::string> problem =
             RtpJpegSizeProblem(settings.stream.format.size)) {
-      return Refuse(programName, "option '--rtsp-port' cannot be used with this --size: " +
-                                     *problem);
+      return Refuse(programName,
+                    "option '--rtsp-port' cannot be used with this --size: " + *problem);
     }
     if (!rtspSessionTimeout.empty()) {
       settings.rtspSessionTimeout = *ParseSessionTimeout(rtspSessionTimeout);

@@ -6,9 +6,9 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
+#include "rtsp/RtpJpegSize.h"
 #include "rtsp/RtspCardFeed.h"
 #include "rtsp/RtspPaths.h"
-#include "rtsp/RtpJpegSize.h"
 
 namespace zv {
 namespace {
@@ -95,8 +95,7 @@ Result<std::unique_ptr<RtspServer>> RtspServer::Listen(GMainLoopThread& loop,
     gst_rtsp_media_factory_set_shared(factory, FALSE);
     g_signal_connect_data(
         factory, "media-configure", G_CALLBACK(ConfigureMedia), new RtspOptions(options),
-        [](gpointer data, GClosure*) { delete static_cast<RtspOptions*>(data); },
-        GConnectFlags{});
+        [](gpointer data, GClosure*) { delete static_cast<RtspOptions*>(data); }, GConnectFlags{});
     const GObjectHandle<GstRTSPMountPoints> mounts(gst_rtsp_server_get_mount_points(rtsp));
     // The mount points take the factory's reference.
     gst_rtsp_mount_points_add_factory(mounts.Get(), "/", factory);
@@ -116,12 +115,11 @@ Result<std::unique_ptr<RtspServer>> RtspServer::Listen(GMainLoopThread& loop,
     server->port_ = static_cast<std::uint16_t>(gst_rtsp_server_get_bound_port(rtsp));
 
     // The library frees expired sessions only when asked to.
-    server->sessions_ =
-        GObjectHandle<GstRTSPSessionPool>(gst_rtsp_server_get_session_pool(rtsp));
-    server->sessionCheck_ = AttachedSource(g_timeout_source_new(
-        static_cast<guint>(kRtspSessionCheckInterval.count())));
-    g_source_set_callback(server->sessionCheck_.Get(), FreeExpiredSessions,
-                          server->sessions_.Get(), nullptr);
+    server->sessions_ = GObjectHandle<GstRTSPSessionPool>(gst_rtsp_server_get_session_pool(rtsp));
+    server->sessionCheck_ =
+        AttachedSource(g_timeout_source_new(static_cast<guint>(kRtspSessionCheckInterval.count())));
+    g_source_set_callback(server->sessionCheck_.Get(), FreeExpiredSessions, server->sessions_.Get(),
+                          nullptr);
     g_source_attach(server->sessionCheck_.Get(), loop.Context());
   });
   if (!problem.empty()) {

@@ -35,6 +35,9 @@ packages=(
   prometheus
   # network namespaces, veth pairs and packet filters for the tests of peers that vanish
   iproute2 nftables
+  # --rtsp-port: GStreamer's RTSP server library, with appsrc's; rtpjpegpay, and the rtspsrc that
+  # the RTSP tests read the card back with, are in gstreamer1.0-plugins-good above
+  libgstrtspserver-1.0-dev
   # static analysis
   cppcheck clang-tidy
   # the fuzz target of the request head: clang and its libFuzzer and sanitizer runtimes

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <ostream>
@@ -256,6 +257,27 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"--metrics-listen", "localhost", "--metrics-port", "9"},
                 "--metrics-listen: 'localhost' is not an IPv4 or IPv6 address"},
         Refused{{"--metrics-listen", "::1"}, "option '--metrics-listen' needs '--metrics-port'"},
+        Refused{{"--rtsp-port"}, "option '--rtsp-port' needs a value"},
+        Refused{{"--rtsp-port", "65536"}, "--rtsp-port: '65536' is not a port number"},
+        Refused{{"--rtsp-port", "65535", "--cameras", "2"},
+                "option '--rtsp-port': 2 cameras from port 65535 would go past port 65535"},
+        // RTP/JPEG carries sides in 8-pixel units, at most 2040.
+        Refused{{"--rtsp-port", "0", "--size", "2048x1080"},
+                "option '--rtsp-port' cannot be used with this --size: RTP/JPEG carries at most "
+                "2040 pixels a side, and 2048x1080 has 2048"},
+        Refused{{"--size", "640x2044", "--rtsp-port", "0"}, "at most 2040 pixels a side"},
+        Refused{{"--rtsp-port", "0", "--size", "642x400"},
+                "RTP/JPEG carries sizes in units of 8 pixels, and 642 (of 642x400) is not a "
+                "multiple of 8"},
+        Refused{{"--rtsp-port", "0", "--size", "640x404"}, "and 404 (of 640x404) is not"},
+        Refused{{"--rtsp-session-timeout", "5"},
+                "option '--rtsp-session-timeout' needs '--rtsp-port'"},
+        Refused{{"--rtsp-port", "0", "--rtsp-session-timeout", "0"},
+                "--rtsp-session-timeout: '0' is not a number of seconds (1 to 86400)"},
+        Refused{{"--rtsp-port", "0", "--rtsp-session-timeout", "86401"},
+                "'86401' is not a number of seconds"},
+        Refused{{"--rtsp-port", "0", "--rtsp-session-timeout", "1.5"},
+                "'1.5' is not a number of seconds"},
         // A later good option does not excuse an earlier bad one.
         Refused{{"--port", "x", "--port", "1"}, "--port: 'x' is not a port number"}));
 
@@ -618,7 +640,9 @@ TEST(CommandLine, HelpGoesToStandardOutputWithEveryOptionAndStatusZero) {
                                "--fault-share P",
                                "--seed N",
                                "  drop:after=N",
-                               "  late-head:after=T"}) {
+                               "  late-head:after=T",
+                               "--rtsp-port N",
+                               "--rtsp-session-timeout S"}) {
       EXPECT_NE(result.out.find(option), std::string::npos) << "no " << option;
     }
     // Every line fits a terminal of 80 columns.
@@ -668,6 +692,21 @@ TEST(StreamAddress, WithoutOptionsTheAddressLineIsTheUsualOne) {
   EXPECT_EQ(AddressLine(parsed.settings->address, parsed.settings->port),
             "Zembroview IP sur le port 8082: http://127.0.0.1:8082");
   EXPECT_EQ(StreamUrl(parsed.settings->address, parsed.settings->port), kStreamAddress);
+}
+
+// The RTSP line names every camera's RTSP URL, reached as the stream's is.
+TEST(StreamAddress, TheRtspLineNamesEveryCamerasRtspUrl) {
+  const std::uint16_t one[] = {8554};
+  EXPECT_EQ(RtspAddressLine(IpAddress::AnyIPv4(), one), "RTSP: rtsp://127.0.0.1:8554/");
+  const std::uint16_t two[] = {8554, 8555};
+  EXPECT_EQ(RtspAddressLine(*IpAddress::Parse("::"), two),
+            "RTSP: rtsp://[::1]:8554/ rtsp://[::1]:8555/");
+  EXPECT_EQ(RtspUrl(*IpAddress::Parse("10.1.2.3"), 1), "rtsp://10.1.2.3:1/");
+  const std::string failed =
+      RtspCannotServeLine("zembroview", IpAddress::AnyIPv4(), 8554, "Address already in use");
+  EXPECT_EQ(failed,
+            "zembroview: cannot serve RTSP on address 0.0.0.0, port 8554: Address already in use; "
+            "choose another port with --rtsp-port (--rtsp-port 0 lets the system choose one)");
 }
 
 struct Failed {

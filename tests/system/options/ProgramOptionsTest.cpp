@@ -84,7 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         Run{{"--port", "0", "--fps", "0"}, 2, "", "zembroview: --fps: '0'"},
         Run{{"--port", "0", "--listen", "localhost"}, 2, "", "zembroview: --listen: 'localhost'"},
         Run{{"--port", "0", "--size", "7681x4320"}, 2, "", "zembroview: --size: '7681x4320'"},
-        Run{{"--port", "0", "--quality", "101"}, 2, "", "zembroview: --quality: '101'"}));
+        Run{{"--port", "0", "--quality", "101"}, 2, "", "zembroview: --quality: '101'"},
+        Run{{"--port", "0", "--rtsp-port", "0", "--size", "642x400"},
+            2,
+            "",
+            "zembroview: option '--rtsp-port' cannot be used with this --size: "}));
 
 // The program, headless, on a port the system chooses, with more options.
 class Program : public HeadlessProgram {

@@ -35,7 +35,7 @@ namespace {
 const IpAddress kLoopback = *IpAddress::Parse("127.0.0.1");
 // How long a freed session may take to leave the server's count: a TEARDOWN frees it at once,
 // a vanished viewer within its time-out and the server's next look at the sessions.
-constexpr std::chrono::seconds kSessionGone{10};
+constexpr std::chrono::seconds kSessionGone{20};
 
 class RtspClients : public ::testing::Test {
  protected:

@@ -12,8 +12,9 @@ std::string RtspExchange::Url(std::string_view path) const {
 
 RtspResponse RtspExchange::Request(std::string_view method, std::string_view path,
                                    std::string_view fields) {
-  const std::string request = std::string(method) + " " + Url(path) + " RTSP/1.0\r\nCSeq: " +
-                              std::to_string(++sequence_) + "\r\n" + std::string(fields) + "\r\n";
+  const std::string request = std::string(method) + " " + Url(path) +
+                              " RTSP/1.0\r\nCSeq: " + std::to_string(++sequence_) + "\r\n" +
+                              std::string(fields) + "\r\n";
   if (!client_.SendAll(request)) return {};
   return ReadResponse();
 }
@@ -30,8 +31,8 @@ RtspResponse RtspExchange::ReadResponse() {
     if (line == "\r\n") break;
   }
   const std::string length = FieldOf(response.head, "Content-Length");
-  if (!length.empty() && !client_.ReadExactly(std::strtoul(length.c_str(), nullptr, 10),
-                                              response.body)) {
+  if (!length.empty() &&
+      !client_.ReadExactly(std::strtoul(length.c_str(), nullptr, 10), response.body)) {
     return response;
   }
   response.complete = true;

@@ -3,6 +3,7 @@
 // the sanitizer builds too, so that starting and stopping the server and its main loop are
 // checked there for leaks and races.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <memory>
 #include <ostream>
@@ -63,14 +64,14 @@ INSTANTIATE_TEST_SUITE_P(Paths, RtspDescribe,
                          ::testing::Values(DescribeCase{"/", 200}, DescribeCase{"/other", 404},
                                            DescribeCase{"/stream=0", 404},
                                            DescribeCase{"/a/b", 404},
-                                           DescribeCase{"//", 404}));
+                                           DescribeCase{"/stream=1", 404}));
 
 // A SETUP of a path that is not the card's stream is refused too, even without a DESCRIBE.
 TEST_F(RtspServerTest, SetsUpNothingBeyondTheCardsStream) {
   RtspExchange rtsp(server_->Port());
   ASSERT_TRUE(rtsp.Connected());
-  const RtspResponse response = rtsp.Request(
-      "SETUP", "/other/stream=0", "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n");
+  const RtspResponse response = rtsp.Request("SETUP", "/other/stream=0",
+                                             "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n");
   ASSERT_TRUE(response.complete) << response.head;
   EXPECT_EQ(response.status, 404) << response.head;
   EXPECT_EQ(server_->SessionCount(), 0U);
@@ -79,6 +80,8 @@ TEST_F(RtspServerTest, SetsUpNothingBeyondTheCardsStream) {
 struct BadInput {
   std::string name;
   std::string bytes;
+  // How the answer starts; empty: the connection is closed without one.
+  std::string answer;
 };
 
 void PrintTo(const BadInput& input, std::ostream* out) { *out << input.name; }
@@ -100,10 +103,13 @@ TEST_P(RtspBadInput, IsAnsweredOrClosedWhileTheOthersGoOn) {
   // Half a request is ended by the client, as a client that gives up would.
   ::shutdown(bad.Client().Socket().Get(), SHUT_WR);
   std::string answer;
-  EXPECT_TRUE(bad.Client().ReadToEnd(answer) || answer.starts_with("RTSP/1.0 4"))
-      << "neither an answer nor a close within the time-out: " << answer.substr(0, 200);
-  if (!answer.empty()) {
-    EXPECT_TRUE(answer.starts_with("RTSP/1.0 4")) << answer.substr(0, 200);
+  EXPECT_TRUE(bad.Client().ReadToEnd(answer))
+      << "not closed within the time-out: " << answer.substr(0, 200);
+  if (GetParam().answer.empty()) {
+    EXPECT_EQ(answer, "");
+  } else {
+    EXPECT_EQ(answer.substr(0, GetParam().answer.size() + 2), GetParam().answer + "\r\n")
+        << answer.substr(0, 200);
   }
 
   StreamPart part;
@@ -115,11 +121,18 @@ TEST_P(RtspBadInput, IsAnsweredOrClosedWhileTheOthersGoOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, RtspBadInput,
-    ::testing::Values(BadInput{"Garbage", std::string("\x16\x03\x01\x02\x00garbage\r\n\r\n", 16)},
-                      BadInput{"HalfRequest", "DESCRIBE rtsp://127.0.0.1/ RTSP/1.0\r\nCSeq: 1\r\n"},
-                      BadInput{"HugeHeader", "OPTIONS * RTSP/1.0\r\nCSeq: 1\r\nX-Big: " +
-                                                 std::string(256 * 1024, 'a') + "\r\n\r\n"},
-                      BadInput{"HttpRequest", "GET / HTTP/1.1\r\nHost: x\r\n\r\n"}),
+    ::testing::Values(
+        BadInput{"Garbage", std::string("\x16\x03\x01\x02\x00garbage\r\n\r\n", 16),
+                 "RTSP/1.0 400 Bad Request"},
+        BadInput{"HalfRequest", "DESCRIBE rtsp://127.0.0.1/ RTSP/1.0\r\nCSeq: 1\r\n", ""},
+        // The library reads a long field whole and answers the request.
+        BadInput{
+            "HugeHeader",
+            "OPTIONS * RTSP/1.0\r\nCSeq: 1\r\nX-Big: " + std::string(256 * 1024, 'a') + "\r\n\r\n",
+            "RTSP/1.0 200 OK"},
+        // HTTP reaches the library's RTSP-over-HTTP tunnel, which wants its own fields.
+        BadInput{"HttpRequest", "GET / HTTP/1.1\r\nHost: x\r\n\r\n",
+                 "HTTP/1.1 503 Service Unavailable"}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return info.param.name; });
 
 // A port another socket holds is a failure to start, with the library's reason.

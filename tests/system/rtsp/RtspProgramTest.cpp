@@ -1,0 +1,84 @@
+// The program with --rtsp-port: it prints the RTSP URL after the address line, serves the card
+// there while the HTTP stream goes on, and a port it cannot take ends it as the HTTP port does.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "net/FileDescriptor.h"
+#include "testing/ChildProcess.h"
+#include "tests/support/Loopback.h"
+#include "tests/system/interop/ClientRuns.h"
+
+namespace zv::test {
+namespace {
+
+constexpr std::chrono::seconds kStartTimeout{30};
+
+std::uint16_t PortAfter(const std::string& line, const std::string& prefix) {
+  const std::size_t at = line.find(prefix);
+  if (at == std::string::npos) return 0;
+  return static_cast<std::uint16_t>(std::stoul(line.substr(at + prefix.size())));
+}
+
+TEST(RtspProgram, PrintsTheRtspUrlAndServesItBesideTheHttpStream) {
+  ChildProcess program({.argv = {ZV_PROGRAM, "--headless", "--port", "0", "--listen", "127.0.0.1",
+                                 "--rtsp-port", "0"}});
+  ASSERT_TRUE(program.Started());
+  const std::optional<std::string> address = program.ReadLine(kStartTimeout);
+  ASSERT_TRUE(address) << "no address line";
+  const std::uint16_t httpPort = PortAfter(*address, "http://127.0.0.1:");
+  ASSERT_NE(httpPort, 0) << *address;
+  const std::optional<std::string> rtsp = program.ReadLine(kStartTimeout);
+  ASSERT_TRUE(rtsp) << "no RTSP line";
+  ASSERT_TRUE(rtsp->starts_with("RTSP: rtsp://127.0.0.1:")) << *rtsp;
+  const std::uint16_t rtspPort = PortAfter(*rtsp, "rtsp://127.0.0.1:");
+  ASSERT_NE(rtspPort, 0) << *rtsp;
+  EXPECT_EQ(*rtsp, "RTSP: rtsp://127.0.0.1:" + std::to_string(rtspPort) + "/");
+
+  LoopbackClient viewer(httpPort);
+  std::string head;
+  ASSERT_TRUE(ReadResponseHead(viewer, head));
+  const ProcessResult probe =
+      RunProcess({"ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-select_streams", "v:0",
+                  "-show_entries", "stream=codec_name,width,height", "-of", "csv=p=0",
+                  "rtsp://127.0.0.1:" + std::to_string(rtspPort) + "/"},
+                 kClientTimeout);
+  ASSERT_TRUE(probe.started) << "ffprobe is not installed";
+  EXPECT_EQ(probe.out, "mjpeg,640,400\n") << probe.err;
+  StreamPart part;
+  EXPECT_TRUE(ReadPart(viewer, part));
+}
+
+// A port another socket holds: the program says where, why and what to try, and ends with the
+// status of a failed start.
+TEST(RtspProgram, APortInUseEndsTheStartWithTheReason) {
+  FileDescriptor holder{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+  ASSERT_TRUE(holder.Valid());
+  sockaddr_in bound{};
+  bound.sin_family = AF_INET;
+  bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(holder.Get(), reinterpret_cast<const sockaddr*>(&bound), sizeof bound), 0);
+  ASSERT_EQ(::listen(holder.Get(), 1), 0);
+  socklen_t length = sizeof bound;
+  ASSERT_EQ(::getsockname(holder.Get(), reinterpret_cast<sockaddr*>(&bound), &length), 0);
+  const std::string port = std::to_string(ntohs(bound.sin_port));
+
+  const ProcessResult run = RunProcess(
+      {ZV_PROGRAM, "--headless", "--port", "0", "--listen", "127.0.0.1", "--rtsp-port", port},
+      kStartTimeout);
+  ASSERT_TRUE(run.started);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.err.starts_with("zembroview: cannot serve RTSP on address 127.0.0.1, port " +
+                                  port + ": "))
+      << run.err;
+  EXPECT_NE(run.err.find("--rtsp-port 0"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace zv::test
