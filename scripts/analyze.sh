@@ -24,7 +24,7 @@ mapfile -t sources < <(
   python3 - "$database" "$root" <<'PY'
 import json, re, sys
 database, root = sys.argv[1], sys.argv[2]
-wanted = re.compile(re.escape(root) + r"/((core|net|auth|http|testcard|encoder|fault|server|observe|ui|app|testing)(/[a-z0-9]+)?|fuzz|tests/system/load|tests/system/abuse|tests/unit/auth|tests/system/http|bench/load)/[^/]+\.cpp$")
+wanted = re.compile(re.escape(root) + r"/((core|net|auth|http|testcard|encoder|fault|server|rtsp|observe|ui|app|testing)(/[a-z0-9]+)?|fuzz|tests/system/load|tests/system/abuse|tests/unit/auth|tests/system/http|bench/load)/[^/]+\.cpp$")
 for entry in json.load(open(database)):
     if wanted.match(entry["file"]):
         print(entry["file"])
