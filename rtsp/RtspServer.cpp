@@ -1,5 +1,6 @@
 #include "rtsp/RtspServer.h"
 
+#include <cmath>
 #include <mutex>
 #include <string>
 
@@ -22,7 +23,7 @@ void InitGStreamerOnce() {
 // RTP/JPEG packets.
 std::string LaunchLine(const RtspOptions& options) {
   // The caps' frame rate is a fraction: the rate in thousandths covers --fps's 0.001 steps.
-  const auto rateMilli = static_cast<long long>(options.framesPerSecond * 1000.0 + 0.5);
+  const long long rateMilli = std::llround(options.framesPerSecond * 1000.0);
   return "( appsrc name=src is-live=true format=time caps=image/jpeg,width=" +
          std::to_string(options.format.size.widthPx) +
          ",height=" + std::to_string(options.format.size.heightPx) +

@@ -46,7 +46,7 @@ fi
 
 echo "=== cppcheck"
 filters=()
-for folder in core net auth http testcard encoder fault server observe ui app testing fuzz tests/system/load tests/system/abuse tests/unit/auth tests/system/http bench/load; do
+for folder in core net auth http testcard encoder fault server rtsp observe ui app testing fuzz tests/system/load tests/system/abuse tests/unit/auth tests/system/http bench/load; do
   filters+=("--file-filter=$folder/*")
 done
 if ! cppcheck --project="$database" "${filters[@]}" \

@@ -32,7 +32,7 @@
 namespace zv::test {
 namespace {
 
-const IpAddress kLoopback = *IpAddress::Parse("127.0.0.1");
+IpAddress Loopback() { return *IpAddress::Parse("127.0.0.1"); }
 // How long a freed session may take to leave the server's count: a TEARDOWN frees it at once,
 // a vanished viewer within its time-out and the server's next look at the sessions.
 constexpr std::chrono::seconds kSessionGone{20};
@@ -41,7 +41,7 @@ class RtspClients : public ::testing::Test {
  protected:
   void Listen(const RtspOptions& options = {}) {
     Result<std::unique_ptr<RtspServer>> listening =
-        RtspServer::Listen(loop_, kLoopback, 0, options);
+        RtspServer::Listen(loop_, Loopback(), 0, options);
     ASSERT_TRUE(listening.ok()) << listening.problem();
     server_ = std::move(listening.value());
   }

@@ -23,7 +23,7 @@ RtspResponse RtspExchange::ReadResponse() {
   RtspResponse response;
   std::string line;
   if (!client_.ReadLine(line) || !line.starts_with("RTSP/1.0 ")) return response;
-  response.status = std::atoi(line.c_str() + 9);
+  response.status = static_cast<int>(std::strtol(line.c_str() + 9, nullptr, 10));
   response.head = line;
   for (;;) {
     if (!client_.ReadLine(line)) return response;

@@ -18,13 +18,13 @@
 namespace zv::test {
 namespace {
 
-const IpAddress kLoopback = *IpAddress::Parse("127.0.0.1");
+IpAddress Loopback() { return *IpAddress::Parse("127.0.0.1"); }
 
 class RtspServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Result<std::unique_ptr<RtspServer>> listening =
-        RtspServer::Listen(loop_, kLoopback, 0, RtspOptions{});
+        RtspServer::Listen(loop_, Loopback(), 0, RtspOptions{});
     ASSERT_TRUE(listening.ok()) << listening.problem();
     server_ = std::move(listening.value());
     ASSERT_NE(server_->Port(), 0);
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A port another socket holds is a failure to start, with the library's reason.
 TEST_F(RtspServerTest, APortInUseIsRefusedWithTheReason) {
   const Result<std::unique_ptr<RtspServer>> second =
-      RtspServer::Listen(loop_, kLoopback, server_->Port(), RtspOptions{});
+      RtspServer::Listen(loop_, Loopback(), server_->Port(), RtspOptions{});
   ASSERT_FALSE(second.ok());
   EXPECT_FALSE(second.problem().empty());
 }

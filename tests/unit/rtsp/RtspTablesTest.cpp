@@ -43,9 +43,12 @@ TEST(RtspPaths, TheCardIsDescribedAtTheRootAndSetUpAtItsStream) {
     bool setsUp;
   };
   const Case cases[] = {
-      {"/", true, true},          {"", true, true},
-      {"/stream=0", false, true}, {"/stream=1", false, false},
-      {"/other", false, false},   {"/other/stream=0", false, false},
+      {"/", true, true},
+      {"", true, true},
+      {"/stream=0", false, true},
+      {"/stream=1", false, false},
+      {"/other", false, false},
+      {"/other/stream=0", false, false},
       {"/stream=0/", false, false},
   };
   for (const Case& c : cases) {
