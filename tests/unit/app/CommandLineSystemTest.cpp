@@ -1,7 +1,9 @@
 // What the command line says of the system it runs on: the requests that stop the program, and
-// whether a password file can be used at all.
+// whether a password file and RTSP can be used at all.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/CommandLine.h"
@@ -35,6 +37,23 @@ TEST(CommandLineOnThisSystem, APasswordFileIsRefusedWithTheReasonThatApplies) {
     EXPECT_EQ(result.err, "zembroview: option '--auth-file' cannot be used: " + unavailable +
                               "\nTry 'zembroview --help' for more information.\n");
   }
+}
+
+// The Windows build has no GStreamer: there --rtsp-port is refused with that reason, before
+// anything listens. Elsewhere it is taken.
+TEST(CommandLineOnThisSystem, TheRtspPortIsTakenWhereTheBuildHasAnRtspServer) {
+  const CommandLineResult result = ParseCommandLine("zembroview", {"--rtsp-port", "8554"});
+#ifdef _WIN32
+  EXPECT_FALSE(result.settings);
+  EXPECT_EQ(result.exitStatus, kUsageExitStatus);
+  EXPECT_EQ(result.err,
+            "zembroview: option '--rtsp-port' cannot be used: this build has no RTSP server "
+            "(GStreamer is not part of the Windows build)\nTry 'zembroview --help' for more "
+            "information.\n");
+#else
+  ASSERT_TRUE(result.settings) << result.err;
+  EXPECT_EQ(result.settings->rtspPort, std::optional<std::uint16_t>(8554));
+#endif
 }
 
 }  // namespace
