@@ -1,23 +1,6 @@
 #include "rtsp/GMainLoopThread.h"
 
-#include "core/Latch.h"
-
 namespace zv {
-namespace {
-
-struct InvokedCall {
-  const std::function<void()>* call;
-  Latch done{1};
-};
-
-gboolean RunInvokedCall(gpointer data) {
-  auto* invoked = static_cast<InvokedCall*>(data);
-  (*invoked->call)();
-  invoked->done.CountDown();
-  return G_SOURCE_REMOVE;
-}
-
-}  // namespace
 
 GMainLoopThread::GMainLoopThread()
     : context_(g_main_context_new()), loop_(g_main_loop_new(context_.Get(), FALSE)) {
@@ -37,12 +20,32 @@ GMainLoopThread::~GMainLoopThread() {
   // more; the context goes with its last reference.
 }
 
+gboolean GMainLoopThread::RunInvokedCalls(gpointer self) {
+  auto& loop = *static_cast<GMainLoopThread*>(self);
+  for (;;) {
+    InvokedCall* next = nullptr;
+    {
+      const std::lock_guard lock(loop.mutex_);
+      if (loop.invoked_.empty()) return G_SOURCE_REMOVE;
+      next = loop.invoked_.front();
+      loop.invoked_.pop_front();
+    }
+    (*next->call)();
+    next->done.CountDown();
+  }
+}
+
 void GMainLoopThread::Invoke(const std::function<void()>& call) {
   InvokedCall invoked{&call};
-  // A source of the context, not g_main_context_invoke: that runs the call on the calling thread
-  // when the loop has not taken the context yet, and a quit run before the loop starts is lost.
+  {
+    const std::lock_guard lock(mutex_);
+    invoked_.push_back(&invoked);
+  }
+  // A source of the context wakes the loop, not g_main_context_invoke: that runs the call on the
+  // calling thread when the loop has not taken the context yet, and a quit run before the loop
+  // starts is lost.
   const AttachedSource source(g_idle_source_new());
-  g_source_set_callback(source.Get(), RunInvokedCall, &invoked, nullptr);
+  g_source_set_callback(source.Get(), RunInvokedCalls, this, nullptr);
   g_source_attach(source.Get(), context_.Get());
   invoked.done.Wait();
 }

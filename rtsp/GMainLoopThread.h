@@ -4,11 +4,14 @@
 // joined by the destructor.
 #pragma once
 
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include <glib.h>
 
+#include "core/Latch.h"
 #include "rtsp/GLibHandles.h"
 
 namespace zv {
@@ -29,6 +32,18 @@ class GMainLoopThread {
   void Invoke(const std::function<void()>& call);
 
  private:
+  struct InvokedCall {
+    const std::function<void()>* call;
+    Latch done{1};
+  };
+
+  // On the loop's thread: runs the calls handed over so far, in order.
+  static gboolean RunInvokedCalls(gpointer self);
+
+  // The calls wait here under a lock of our own, not only in GLib's sources: GLib's locks are
+  // invisible to ThreadSanitizer, which would otherwise see the hand-off as a race.
+  std::mutex mutex_;
+  std::deque<InvokedCall*> invoked_;
   GMainContextHandle context_;
   GMainLoopHandle loop_;
   std::thread thread_;
