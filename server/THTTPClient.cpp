@@ -235,7 +235,6 @@ bool THTTPClient::FaultAfterPart(std::int64_t part) {
 }
 
 void THTTPClient::ServeStream(const std::string& head, PartStamps stamps) {
-
   // Frames wait in the program, not in the socket: a frame is drawn only once what was sent
   // before it has nearly all left, so the clock it shows is at most a frame or so older than
   // the moment the client reads it. Without this a slow reader would be sent frames that wait
