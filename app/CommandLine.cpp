@@ -573,6 +573,11 @@ CommandLineResult ParseCommandLine(std::string_view programName,
   if (!faults.empty()) {
     auto plan = std::make_shared<FaultPlan>();
     for (const std::string& fault : faults) plan->faults.push_back(ParseFault(fault).value());
+    // A camera has one power cycle: two would overlap in ways no real camera's do.
+    const auto reboots =
+        std::count_if(plan->faults.begin(), plan->faults.end(),
+                      [](const FaultSpec& f) { return f.kind == FaultKind::Reboot; });
+    if (reboots > 1) return Refuse(programName, "option '--fault': one reboot fault at most");
     if (!faultShare.empty()) plan->share = *ParseFaultShare(faultShare);
     if (!seed.empty()) {
       plan->seed = *ParseSeed(seed);

@@ -7,8 +7,20 @@ ConnectionFaults FaultPlan::For(std::uint64_t camera, std::uint64_t order) const
   // The first draw decides the share, whatever the faults, so that the choices after it are
   // the same for a connection in the share whatever the share is.
   const bool chosen = random.Uniform() < share;
-  if (!chosen || faults.empty()) return {};
-  return ConnectionFaults(faults, random);
+  if (!chosen) return {};
+  std::vector<FaultSpec> own;
+  for (const FaultSpec& fault : faults) {
+    if (fault.kind != FaultKind::Reboot) own.push_back(fault);
+  }
+  if (own.empty()) return {};
+  return ConnectionFaults(std::move(own), random);
+}
+
+std::optional<RebootCycle> FaultPlan::Reboot() const {
+  for (const FaultSpec& fault : faults) {
+    if (fault.kind == FaultKind::Reboot) return RebootCycle{fault.interval, fault.duration};
+  }
+  return std::nullopt;
 }
 
 }  // namespace zv

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "fault/ConnectionFaults.h"
 #include "fault/FaultSpec.h"
+#include "fault/RebootCycle.h"
 
 namespace zv {
 
@@ -19,7 +21,11 @@ struct FaultPlan {
   // The faults of the `order`th connection (from 1) of camera `camera` (from 1): all of them,
   // or none for a connection left out of the share. The same seed, camera and order always
   // give the same faults and the same random choices after.
+  // A reboot is the camera's, not a connection's: it is left out here.
   [[nodiscard]] ConnectionFaults For(std::uint64_t camera, std::uint64_t order) const;
+
+  // The camera's reboots, from the first reboot fault; nothing without one.
+  [[nodiscard]] std::optional<RebootCycle> Reboot() const;
 };
 
 }  // namespace zv

@@ -17,7 +17,7 @@ namespace {
 using std::chrono::milliseconds;
 
 // The kinds with their names and the keys each takes, in the order --help lists them.
-enum class Key { After, AfterTime, For, P, Length, Max, Rate };
+enum class Key { After, AfterTime, For, P, Length, Max, Rate, Every };
 
 struct KindInfo {
   FaultKind kind;
@@ -65,6 +65,12 @@ const std::array<KindInfo, kFaultKindCount>& Kinds() {
        "late-head",
        {Key::AfterTime},
        "late-head:after=T (2s): the response head only after T"},
+      {FaultKind::Reboot,
+       "reboot",
+       {Key::Every, Key::For},
+       "reboot:every=T,for=D (60s, 10s): every T the camera's\n"
+       "    connections reset and its port closed for D (every\n"
+       "    connection, whatever --fault-share says)"},
   }};
   return kinds;
 }
@@ -80,6 +86,8 @@ constexpr std::int64_t kDefaultAfterParts = 25;
 constexpr milliseconds kDefaultDuration{2000};
 constexpr double kDefaultProbability = 0.1;
 constexpr milliseconds kDefaultJitter{100};
+constexpr milliseconds kDefaultRebootInterval{60'000};
+constexpr milliseconds kDefaultRebootDuration{10'000};
 constexpr std::int64_t kDefaultBytesPerSecond = 1'000'000;
 // A part count beyond this is a typing slip: a trillion parts is decades of any stream.
 constexpr std::int64_t kMaxAfterParts = 1'000'000'000'000;
@@ -99,6 +107,8 @@ std::string_view KeyName(Key key) {
       return "max";
     case Key::Rate:
       return "rate";
+    case Key::Every:
+      return "every";
   }
   return "";
 }
@@ -128,6 +138,10 @@ FaultSpec Defaults(FaultKind kind) {
       break;
     case FaultKind::LateHead:
       spec.duration = kDefaultDuration;
+      break;
+    case FaultKind::Reboot:
+      spec.interval = kDefaultRebootInterval;
+      spec.duration = kDefaultRebootDuration;
       break;
   }
   return spec;
@@ -162,6 +176,13 @@ Status SetKey(FaultSpec& spec, Key key, std::string_view value) {
         return Problem{"a freeze repeats a part, so it comes after part 1 or later"};
       }
       spec.afterParts = *parts;
+      return {};
+    }
+    case Key::Every: {
+      Result<milliseconds> interval = ParseFaultDuration(value);
+      if (!interval.ok()) return Problem{std::string(interval.problem())};
+      if (interval.value().count() == 0) return Problem{"a camera cannot reboot every 0ms"};
+      spec.interval = interval.value();
       return {};
     }
     case Key::AfterTime:
@@ -288,6 +309,10 @@ Result<FaultSpec> ParseFault(std::string_view text) {
     }
     if (comma == std::string_view::npos) break;
     rest = rest.substr(comma + 1);
+  }
+  // A camera down for as long as its period would never listen again.
+  if (spec.kind == FaultKind::Reboot && spec.duration >= spec.interval) {
+    return Problem{"a reboot's time down (for) must be shorter than its period (every)"};
   }
   return spec;
 }

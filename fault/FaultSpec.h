@@ -14,7 +14,18 @@
 
 namespace zv {
 
-enum class FaultKind { Drop, Reset, Stall, Freeze, Corrupt, Truncate, Jitter, Bandwidth, LateHead };
+enum class FaultKind {
+  Drop,
+  Reset,
+  Stall,
+  Freeze,
+  Corrupt,
+  Truncate,
+  Jitter,
+  Bandwidth,
+  LateHead,
+  Reboot
+};
 
 // What a truncated part's Content-Length gives: the bytes sent, or those of the whole frame.
 enum class TruncatedLength { Sent, Claimed };
@@ -24,8 +35,10 @@ struct FaultSpec {
   // drop, reset, stall, freeze: the part after which the fault strikes (0: right after the
   // response head, for drop, reset and stall).
   std::int64_t afterParts = 0;
-  // stall, freeze: how long; jitter: the longest delay; late-head: the head's delay.
+  // stall, freeze, reboot: how long; jitter: the longest delay; late-head: the head's delay.
   std::chrono::milliseconds duration{0};
+  // reboot: the time from the camera's start to its first reboot, and between reboots.
+  std::chrono::milliseconds interval{0};
   // corrupt, truncate: the share of frames damaged.
   double probability = 0;
   TruncatedLength length = TruncatedLength::Sent;
@@ -36,7 +49,7 @@ struct FaultSpec {
 };
 
 // How many kinds there are, for tables indexed by kind.
-inline constexpr std::size_t kFaultKindCount = 9;
+inline constexpr std::size_t kFaultKindCount = 10;
 
 // The name the command line, the log and the parts' X-Fault field give the kind.
 std::string_view FaultName(FaultKind kind);

@@ -84,6 +84,12 @@ SysStatus ShutdownSending(const FileDescriptor& socket);
 // FIN: a zero linger time, which both systems honour.
 SysStatus SetResetOnClose(const FileDescriptor& socket);
 
+// Resets a connection whose socket another thread owns and may be blocked on: on Linux the peer
+// gets a reset (RST) at once, and the owner's waits and sends end with an error. Winsock has no
+// such call: there the reset is only arranged for the owner's close, which the owner makes when
+// it next looks. `handle` is the owner's descriptor, which it must not close meanwhile.
+SysStatus AbortConnection(int handle);
+
 // The local port a socket is bound to.
 SysResult<std::uint16_t> LocalPort(const FileDescriptor& socket);
 

@@ -55,6 +55,13 @@ std::string ShortageNotice(Shortage shortage, int error, std::size_t openConnect
   return line;
 }
 
+std::string RebootNotice(std::uint16_t port, std::chrono::milliseconds down,
+                         std::size_t connectionsReset) {
+  return "reboot fault: port " + std::to_string(port) + " closed for " +
+         std::to_string(down.count()) + " ms, " + std::to_string(connectionsReset) +
+         (connectionsReset == 1 ? " connection" : " connections") + " reset";
+}
+
 std::string RefusalNotice(Refusal reason, std::size_t limit, std::int64_t times) {
   const std::string option =
       reason == Refusal::MaxClients ? "--max-clients" : "--max-clients-per-address";

@@ -2,6 +2,7 @@
 // without the program's name in front. Pure text, so that each is checked as written.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +23,11 @@ std::string ShortageNotice(Shortage shortage, int error, std::size_t openConnect
 // Says that `times` connections were refused for `reason` (the first alone, or all those since
 // the last line), and the option and its value that refused them.
 std::string RefusalNotice(Refusal reason, std::size_t limit, std::int64_t times);
+
+// Says that the camera on `port` went down for a reboot fault, for how long, and how many
+// connections it reset.
+std::string RebootNotice(std::uint16_t port, std::chrono::milliseconds down,
+                         std::size_t connectionsReset);
 
 // Writes `line` on standard error after "zembroview: ", as one write, so that the lines of
 // several threads do not mix.

@@ -11,6 +11,7 @@
 #include "fault/FaultPlan.h"
 #include "http/HttpFeatures.h"
 #include "net/PeerWatch.h"
+#include "server/CameraConnections.h"
 #include "server/ClientLimits.h"
 #include "server/ServerEvents.h"
 #include "server/ServerNotices.h"
@@ -44,6 +45,9 @@ struct StreamOptions {
   RefusalReport refusalReport = RefusalReport::Notice;
   // The faults the connections commit (--fault); none when null.
   std::shared_ptr<const FaultPlan> faults;
+  // Under a reboot fault, the camera's connections, which its listener made and resets when it
+  // goes down; null otherwise.
+  std::shared_ptr<CameraConnections> connections;
 };
 
 }  // namespace zv

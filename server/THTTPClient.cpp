@@ -1,5 +1,6 @@
 #include "server/THTTPClient.h"
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -146,7 +147,7 @@ void THTTPClient::Execute() {
   });
   // The connection is closed after the frame objects have been released, however the body
   // ends.
-  const ScopeGuard closeConnection([this] { FSocket.Reset(); });
+  const ScopeGuard closeConnection([this] { CloseConnection(); });
 
   if (options_.http.ReadsRequest()) {
     ServeRequest();
@@ -227,11 +228,21 @@ bool THTTPClient::FaultAfterPart(std::int64_t part) {
       return false;
     case StreamEnd::Reset:
       (void)SetResetOnClose(FSocket);
-      FSocket.Reset();
+      CloseConnection();
       return false;
   }
   if (after.stall.count() > 0) Pause(after.stall);
   return true;
+}
+
+void THTTPClient::CloseConnection() {
+  if (!FSocket.Valid()) return;
+  if (options_.connections &&
+      options_.connections->Leave(FSocket.Get()) == CameraConnections::Fate::Reset) {
+    if (!summary_.faults.empty()) summary_.faults += ',';
+    summary_.faults += FaultName(FaultKind::Reboot);
+  }
+  FSocket.Reset();
 }
 
 void THTTPClient::ServeStream(const std::string& head, PartStamps stamps) {
@@ -268,6 +279,8 @@ void THTTPClient::ServeStream(const std::string& head, PartStamps stamps) {
 
   for (;;) {
     schedule.WaitForNextFrame();
+    // Where a reboot could not wake this thread (Windows), it ends the stream here.
+    if (options_.connections && options_.connections->WasReset(FSocket.Get())) Lost(ECONNRESET);
     // A peer given up by the watch ends the stream here, with the error that says so.
     if (const SysStatus writable = WaitWritable(FSocket); !writable.ok()) Lost(writable.error);
     ++part;

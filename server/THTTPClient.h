@@ -64,6 +64,9 @@ class THTTPClient : public TThreadSocket {
   // Waits `duration` with nothing sent, for a fault; ends the worker if the peer goes.
   void Pause(std::chrono::milliseconds duration);
 
+  // Closes the connection, after telling the camera's reboot that it is closed.
+  void CloseConnection();
+
   // Does what a fault asks once a part (0: the response head) has gone; false when the
   // connection has been ended by it.
   bool FaultAfterPart(std::int64_t part);

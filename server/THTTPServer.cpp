@@ -26,7 +26,12 @@ THTTPServer::THTTPServer(UiThread& ui, const IpAddress& address, std::uint16_t p
       port_(port),
       options_(std::move(options)),
       role_(std::move(role)),
-      counter_(ConnectionCounter::Make(options_.limits)) {}
+      counter_(ConnectionCounter::Make(options_.limits)) {
+  // Each camera reboots on its own and resets only its own connections.
+  options_.connections = options_.faults && options_.faults->Reboot()
+                             ? std::make_shared<CameraConnections>()
+                             : nullptr;
+}
 
 THTTPServer::~THTTPServer() { Stop(); }
 
@@ -114,13 +119,7 @@ void THTTPServer::NoteShortage(Shortage shortage, int error) {
   }
 }
 
-void THTTPServer::Execute() {
-  // However the body ends, the listening socket is closed and waiters learn that it ended.
-  const ScopeGuard endListening([this] {
-    FSocket.Reset();
-    SetState(State::Ended);
-  });
-
+std::uint16_t THTTPServer::OpenListener(std::uint16_t port) {
   SysResult<FileDescriptor> created = CreateTcpSocket(address_.GetFamily());
   if (!created.ok()) Fail(kSocketStepName, created.error);
   FSocket = std::move(created.value);
@@ -133,7 +132,7 @@ void THTTPServer::Execute() {
   }
   if (const SysStatus reuse = SetReuseAddress(FSocket); !reuse.ok())
     Fail(kBindStepName, reuse.error);
-  if (const SysStatus bound = Bind(FSocket, address_, port_); !bound.ok()) {
+  if (const SysStatus bound = Bind(FSocket, address_, port); !bound.ok()) {
     Fail(kBindStepName, bound.error);
   }
   // The full backlog, so that clients connecting at the same moment are all queued rather
@@ -146,20 +145,70 @@ void THTTPServer::Execute() {
     Fail(kListenStepName, nonBlocking.error);
   }
   const SysResult<std::uint16_t> bound = LocalPort(FSocket);
+  return bound.ok() ? bound.value : port;
+}
+
+void THTTPServer::Execute() {
+  // However the body ends, the listening socket is closed and waiters learn that it ended.
+  const ScopeGuard endListening([this] {
+    FSocket.Reset();
+    SetState(State::Ended);
+  });
+
+  const std::uint16_t listeningPort = OpenListener(port_);
   // Refused clients whose requests are read get an answer, and then the lingering close; if no
   // thread can be made for it, they are closed at once after their answer.
   if (options_.limits.Any() && options_.http.ReadsRequest()) (void)linger_.Launch();
-  const std::uint16_t listeningPort = bound.ok() ? bound.value : port_;
   if (!role_.labelPattern.empty()) {
     options_.label = ExpandLabel(role_.labelPattern, role_.number, listeningPort);
   }
   options_.events->Listening(listeningPort);
   SetState(State::Listening, listeningPort);
 
+  const std::optional<RebootCycle> reboot =
+      options_.faults ? options_.faults->Reboot() : std::nullopt;
+  if (!reboot) {
+    (void)AcceptUntil(std::nullopt);
+    return;
+  }
+  const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    const SysResult<WakeEvent::Ready> ready = wake_.Wait(FSocket);
-    if (!ready.ok()) Fail(kAcceptStepName, ready.error);
-    if (ready.value == WakeEvent::Ready::Woken) break;
+    const std::int64_t next = reboot->NextAfter(start, std::chrono::steady_clock::now());
+    if (AcceptUntil(reboot->DownAt(start, next)) == Accepting::Stopped) return;
+    // Down as a camera that restarts: no port, and every connection reset.
+    FSocket.Reset();
+    const std::size_t reset = options_.connections->ResetAll();
+    options_.notice(RebootNotice(listeningPort, reboot->down, reset));
+    const auto up = reboot->UpAt(start, next);
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(up - std::chrono::steady_clock::now());
+    if (left.count() > 0) {
+      const SysResult<WakeEvent::Readiness> waited = wake_.WaitAny({}, left);
+      if (!waited.ok()) Fail(kAcceptStepName, waited.error);
+      if (waited.value.woken) return;
+    }
+    // The same port again, the one the system chose under port 0 included.
+    (void)OpenListener(listeningPort);
+  }
+}
+
+THTTPServer::Accepting THTTPServer::AcceptUntil(
+    std::optional<std::chrono::steady_clock::time_point> until) {
+  const FileDescriptor* const listening[] = {&FSocket};
+  for (;;) {
+    if (until) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(*until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return Accepting::TimeUp;
+      const SysResult<WakeEvent::Readiness> ready = wake_.WaitAny(listening, left);
+      if (!ready.ok()) Fail(kAcceptStepName, ready.error);
+      if (ready.value.woken) return Accepting::Stopped;
+      if (ready.value.ready.empty()) continue;
+    } else {
+      const SysResult<WakeEvent::Ready> ready = wake_.Wait(FSocket);
+      if (!ready.ok()) Fail(kAcceptStepName, ready.error);
+      if (ready.value == WakeEvent::Ready::Woken) return Accepting::Stopped;
+    }
 
     SysResult<FileDescriptor> accepted = Accept(FSocket);
     if (!accepted.ok()) {
@@ -189,16 +238,20 @@ void THTTPServer::Execute() {
     // If the system refuses the watch, the connection is served all the same, as it would be
     // without one.
     (void)WatchPeer(accepted.value, options_.peer);
+    const int handle = accepted.value.Get();
+    if (options_.connections) options_.connections->Enter(handle);
     try {
       StartWorker(std::move(accepted.value), std::move(admission.slot));
     } catch (const std::system_error& error) {
       // No thread for this one connection: it has been closed, and the next client may well be
       // served once others leave.
+      if (options_.connections) (void)options_.connections->Leave(handle);
       NoteShortage(Shortage::Threads, error.code().value());
     } catch (const std::exception&) {
       // No memory for this one connection: the same.
+      if (options_.connections) (void)options_.connections->Leave(handle);
     }
-    if (Terminated()) break;
+    if (Terminated()) return Accepting::Stopped;
   }
 }
 

@@ -2,6 +2,7 @@
 // hands each to a new stream worker that runs on its own.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -65,6 +66,12 @@ class THTTPServer : public TThreadSocket {
 
  private:
   enum class State { Starting, Listening, Ended };
+  // Opens the listening socket on `port` (0: one the system chooses) and returns the port it
+  // took; a failure is reported and ends the listener.
+  std::uint16_t OpenListener(std::uint16_t port);
+  // Accepts connections until a stop, or until `until` when there is one.
+  enum class Accepting { Stopped, TimeUp };
+  Accepting AcceptUntil(std::optional<std::chrono::steady_clock::time_point> until);
   void SetState(State state, std::uint16_t port = 0);
   // Keeps `error` as the reason, then reports `text` and ends the listener.
   [[noreturn]] void Fail(std::string_view stepName, int error);

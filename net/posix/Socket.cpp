@@ -178,6 +178,18 @@ SysStatus SetResetOnClose(const FileDescriptor& socket) {
   return StatusOf(::setsockopt(socket.Get(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive));
 }
 
+SysStatus AbortConnection(int handle) {
+  const linger abortive{1, 0};
+  if (::setsockopt(handle, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive) != 0) {
+    return SysStatus{errno};
+  }
+  // Connecting a TCP socket to no address disconnects it, with a reset to the peer when the
+  // connection was open, and wakes every thread waiting on it with that error.
+  sockaddr unspecified{};
+  unspecified.sa_family = AF_UNSPEC;
+  return StatusOf(::connect(handle, &unspecified, sizeof unspecified));
+}
+
 SysResult<std::uint16_t> LocalPort(const FileDescriptor& socket) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;

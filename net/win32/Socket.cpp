@@ -185,6 +185,12 @@ SysStatus SetResetOnClose(const FileDescriptor& socket) {
                                reinterpret_cast<const char*>(&abortive), sizeof abortive));
 }
 
+SysStatus AbortConnection(int handle) {
+  const linger abortive{1, 0};
+  return StatusOf(::setsockopt(ToSocket(handle), SOL_SOCKET, SO_LINGER,
+                               reinterpret_cast<const char*>(&abortive), sizeof abortive));
+}
+
 SysResult<std::uint16_t> LocalPort(const FileDescriptor& socket) {
   sockaddr_storage address{};
   int length = sizeof address;

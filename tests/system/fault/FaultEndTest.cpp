@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fault/FaultPlan.h"
@@ -70,6 +71,17 @@ class RawClient {
     return true;
   }
 
+  // Reads parts until the stream ends or `limit` have come; returns how many came.
+  int ReadParts(int limit) {
+    int parts = 0;
+    while (parts < limit && ReadPart()) ++parts;
+    return parts;
+  }
+
+  // The error of the receive that found the stream's end: 0 for an orderly close (FIN),
+  // ECONNRESET for a reset.
+  [[nodiscard]] int EndError() const { return endError_; }
+
   // How the stream ends once what is buffered is read: 0 for an orderly close (FIN), the error
   // of the receive otherwise (ECONNRESET for a reset); nothing if bytes still come.
   std::optional<int> Ending() {
@@ -84,13 +96,17 @@ class RawClient {
   bool Fill() {
     char chunk[16384];
     const SysResult<std::size_t> received = Receive(socket_, chunk, sizeof chunk);
-    if (!received.ok() || received.value == 0) return false;
+    if (!received.ok() || received.value == 0) {
+      endError_ = received.error;
+      return false;
+    }
     buffer_.append(chunk, received.value);
     return true;
   }
 
   FileDescriptor socket_;
   std::string buffer_;
+  int endError_ = -1;
 };
 
 TEST(FaultEnd, DropAndResetEndTheStreamAfterTheirPartWithAFinOrAReset) {
@@ -141,6 +157,58 @@ TEST(FaultEnd, AStallIsSilentForItsTimeThenTheStreamGoesOn) {
   // At least the stall's time, less the clocks' granularity (Windows counts in whole ticks).
   EXPECT_GE(std::chrono::steady_clock::now() - first, std::chrono::milliseconds(380));
   EXPECT_TRUE(client.ReadPart());
+  server.Stop();
+}
+
+TEST(FaultEnd, ARebootResetsEveryConnectionClosesThePortAndListensAgainOnIt) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  // Paced, so that what was sent before the reboot is read at once and the end is seen when
+  // it comes.
+  StreamOptions options = WithFault("reboot:every=1s,for=500ms");
+  options.framesPerSecond = 25;
+  ConsoleUi ui;
+  const auto before = steady_clock::now();
+  THTTPServer server(ui, kLoopback, 0, options);
+  server.Start();
+  const std::optional<std::uint16_t> port = server.WaitUntilListening();
+  ASSERT_TRUE(port.has_value());
+  RawClient first(*port);
+  RawClient second(*port);
+  ASSERT_TRUE(first.Connected());
+  ASSERT_TRUE(second.Connected());
+  ASSERT_FALSE(first.ReadHead().empty());
+  ASSERT_FALSE(second.ReadHead().empty());
+
+  // About 25 parts each, then both end together, a second after the listener started.
+  constexpr int kMoreThanASecond = 100;
+  EXPECT_GT(first.ReadParts(kMoreThanASecond), 0);
+  const auto ended = steady_clock::now();
+  EXPECT_GT(second.ReadParts(kMoreThanASecond), 0);
+  EXPECT_GE(ended - before, milliseconds(990));
+  for (const RawClient* client : {&first, &second}) {
+#if defined(_WIN32)
+    // Wine sends a FIN for a zero-linger close where Windows sends a reset: see above.
+    if (client->EndError() == 0) continue;
+#endif
+    EXPECT_EQ(client->EndError(), ECONNRESET);
+  }
+  // Down: the port refuses connections.
+  EXPECT_FALSE(RawClient(*port).Connected());
+
+  // Up again on the same port after its time down, with a stream from the start. Each try is
+  // a connection refused at once while the port is closed.
+  std::optional<RawClient> again;
+  const auto deadline = steady_clock::now() + std::chrono::seconds(10);
+  while (steady_clock::now() < deadline) {
+    again.emplace(*port);
+    if (again->Connected()) break;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  ASSERT_TRUE(again && again->Connected());
+  EXPECT_GE(steady_clock::now() - before, milliseconds(1490));
+  EXPECT_NE(again->ReadHead().find("multipart/x-mixed-replace"), std::string::npos);
+  EXPECT_TRUE(again->ReadPart());
   server.Stop();
 }
 

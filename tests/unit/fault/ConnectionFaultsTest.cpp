@@ -208,3 +208,47 @@ TEST(FaultPlan, GivesTheFaultsToItsShareOfConnections) {
 
 }  // namespace
 }  // namespace zv
+
+namespace zv {
+namespace {
+
+TEST(FaultPlan, ARebootIsTheCameraAndNoConnectionsOwnFault) {
+  FaultPlan plan;
+  plan.seed = 5;
+  plan.share = 0.5;
+  plan.faults = {Parsed("reboot:every=3s,for=1s")};
+  ASSERT_TRUE(plan.Reboot().has_value());
+  EXPECT_EQ(plan.Reboot()->every, milliseconds(3000));
+  EXPECT_EQ(plan.Reboot()->down, milliseconds(1000));
+  // Alone it gives a connection nothing; beside another, the connection has only the other.
+  plan.faults.push_back(Parsed("drop"));
+  FaultPlan dropOnly = plan;
+  dropOnly.faults = {Parsed("drop")};
+  for (std::uint64_t order = 1; order <= 50; ++order) {
+    EXPECT_EQ(plan.For(1, order).Names(), dropOnly.For(1, order).Names());
+  }
+  EXPECT_FALSE(dropOnly.Reboot().has_value());
+}
+
+TEST(RebootCycle, GoesDownAtEachMultipleOfItsPeriodAndSkipsThoseMissed) {
+  const RebootCycle cycle{milliseconds(1000), milliseconds(300)};
+  const Clock::time_point start{};
+  EXPECT_EQ(cycle.DownAt(start, 1), start + milliseconds(1000));
+  EXPECT_EQ(cycle.UpAt(start, 1), start + milliseconds(1300));
+  EXPECT_EQ(cycle.DownAt(start, 3), start + milliseconds(3000));
+  struct Case {
+    milliseconds now;
+    std::int64_t next;
+  };
+  const std::vector<Case> cases = {
+      {milliseconds(-5), 1},   {milliseconds(0), 1},    {milliseconds(999), 1},
+      {milliseconds(1000), 2}, {milliseconds(1300), 2}, {milliseconds(4500), 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.now.count());
+    EXPECT_EQ(cycle.NextAfter(start, start + c.now), c.next);
+  }
+}
+
+}  // namespace
+}  // namespace zv

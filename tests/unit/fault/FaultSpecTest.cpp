@@ -24,6 +24,14 @@ FaultSpec Spec(FaultKind kind, std::int64_t after, milliseconds duration, double
   return spec;
 }
 
+FaultSpec Reboot(milliseconds every, milliseconds down) {
+  FaultSpec spec;
+  spec.kind = FaultKind::Reboot;
+  spec.interval = every;
+  spec.duration = down;
+  return spec;
+}
+
 TEST(FaultSpec, ReadsEachKindWithItsKeysAndDefaults) {
   constexpr auto kSent = TruncatedLength::Sent;
   constexpr auto kClaimed = TruncatedLength::Claimed;
@@ -54,6 +62,10 @@ TEST(FaultSpec, ReadsEachKindWithItsKeysAndDefaults) {
       {"bandwidth:rate=1.5k", Spec(FaultKind::Bandwidth, 0, none, 0, kSent, 1'500)},
       {"bandwidth:rate=1", Spec(FaultKind::Bandwidth, 0, none, 0, kSent, 1)},
       {"late-head:after=750ms", Spec(FaultKind::LateHead, 0, milliseconds(750), 0, kSent, 0)},
+      {"reboot", Reboot(milliseconds(60'000), milliseconds(10'000))},
+      {"reboot:every=1s,for=250ms", Reboot(milliseconds(1000), milliseconds(250))},
+      {"reboot:for=0ms,every=1ms", Reboot(milliseconds(1), none)},
+      {"reboot:for=59s", Reboot(milliseconds(60'000), milliseconds(59'000))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -72,7 +84,12 @@ TEST(FaultSpec, RefusesWhatItCannotReadAndSaysWhat) {
       {"", "'' is not a kind of fault"},
       {"explode", "'explode' is not a kind of fault"},
       {"Drop", "'Drop' is not a kind of fault"},
-      {"reboot:every=1s", "'reboot' is not a kind of fault"},
+      {"reboot:after=1s", "a reboot fault has no key 'after'"},
+      {"reboot:every=0ms", "every: a camera cannot reboot every 0ms"},
+      {"reboot:every=1s,for=1s",
+       "a reboot's time down (for) must be shorter than its period (every)"},
+      {"reboot:every=5s", "a reboot's time down (for) must be shorter than its period (every)"},
+      {"reboot:every=2h", "every: '2h' is not a duration such as 250ms or 2s"},
       {"drop:", "'' is not KEY=VALUE in 'drop:'"},
       {"drop:after", "'after' is not KEY=VALUE in 'drop:after'"},
       {"drop:after=", "after: '' is not a number of parts"},
@@ -109,7 +126,8 @@ TEST(FaultSpec, HelpListsEveryKindByTheNameItIsReadBy) {
   const std::string help = FaultKindsHelp();
   for (const FaultKind kind :
        {FaultKind::Drop, FaultKind::Reset, FaultKind::Stall, FaultKind::Freeze, FaultKind::Corrupt,
-        FaultKind::Truncate, FaultKind::Jitter, FaultKind::Bandwidth, FaultKind::LateHead}) {
+        FaultKind::Truncate, FaultKind::Jitter, FaultKind::Bandwidth, FaultKind::LateHead,
+        FaultKind::Reboot}) {
     const std::string name(FaultName(kind));
     SCOPED_TRACE(name);
     EXPECT_NE(help.find("  " + name + ":"), std::string::npos);

@@ -58,5 +58,12 @@ TEST(ServerNotices, RefusalNamesTheOptionAndCounts) {
   for (const Case& c : cases) EXPECT_EQ(RefusalNotice(c.reason, c.limit, c.times), c.expected);
 }
 
+TEST(ServerNotices, RebootSaysThePortTheTimeDownAndTheConnectionsReset) {
+  EXPECT_EQ(RebootNotice(8082, std::chrono::milliseconds(2500), 0),
+            "reboot fault: port 8082 closed for 2500 ms, 0 connections reset");
+  EXPECT_EQ(RebootNotice(9000, std::chrono::milliseconds(10), 1),
+            "reboot fault: port 9000 closed for 10 ms, 1 connection reset");
+}
+
 }  // namespace
 }  // namespace zv
