@@ -12,7 +12,8 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 TABLE = ROOT / "tests/system/fault/client-behaviour.tsv"
 BEGIN = "<!-- fault-clients: written by scripts/fault-table.py from client-behaviour.tsv -->"
 END = "<!-- fault-clients: end -->"
-CLIENTS = [("ffmpeg", "ffmpeg"), ("gstreamer", "GStreamer"), ("opencv", "OpenCV")]
+CLIENTS = [("ffmpeg", "ffmpeg"), ("gstreamer", "GStreamer"), ("opencv", "OpenCV"),
+           ("chromium", "Chromium `<img>`")]
 WORDS = {
     "goes-on": "goes on",
     "goes-on-with-errors": "goes on, logs errors",

@@ -3,18 +3,25 @@
 // did is put in the table's words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/Constants.h"
+#include "net/IpAddress.h"
+#include "net/Socket.h"
 #include "testing/ChildProcess.h"
 #include "tests/system/fault/FaultWire.h"
+#include "tests/system/interop/ClientRuns.h"
 #include "tests/system/interop/StreamUrl.h"
 #include "tests/system/interop/TempDirectory.h"
 
@@ -53,24 +60,100 @@ std::vector<Row> ReadTable() {
   return rows;
 }
 
-// What a client's run came to, in the table's words.
-std::string Behaviour(const ProcessResult& run, int frames, bool saidErrors) {
-  if (run.timedOut) return "hangs";
-  if (run.exitCode != 0) return "fails";
-  if (frames < kFrames) return "stops";
-  return saidErrors ? "goes-on-with-errors" : "goes-on";
+// Chromium's <img>: the page shows the stream and, every few milliseconds, draws the image into
+// a small canvas and counts the pictures it has not seen just before, which are the frames
+// shown. It watches until it has seen the frames asked or for 4 s, then writes what it saw in
+// #result: "frames=N;errors=E", E the image's error events (a broken image). Chromium dumps
+// the page at its load event; a second image, from a port that never answers, holds that back
+// until the page is done watching and drops it. The page reads the stream's pixels from a
+// file:// page, which a browser allows only with web security off.
+constexpr const char* kWatchingPage = R"html(<!DOCTYPE html>
+<html><head><meta charset="utf-8"></head><body><pre id="result"></pre><script>
+const query = new URLSearchParams(location.search);
+const wanted = Number(query.get('frames'));
+const canvas = document.createElement('canvas');
+canvas.width = 64;
+canvas.height = 40;
+const context = canvas.getContext('2d', {willReadFrequently: true});
+let frames = 0;
+let errors = 0;
+let last = '';
+function show() {
+  document.getElementById('result').textContent = 'frames=' + frames + ';errors=' + errors;
+}
+const stream = new Image();
+stream.onerror = () => { ++errors; show(); };
+stream.src = query.get('stream');
+document.body.appendChild(stream);
+const holder = new Image();
+holder.src = query.get('holder');
+const start = performance.now();
+const timer = setInterval(() => {
+  if (stream.complete && stream.naturalWidth > 0) {
+    context.drawImage(stream, 0, 0, canvas.width, canvas.height);
+    const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    let hash = 0;
+    for (let i = 0; i < data.length; i += 4) hash = (hash * 31 + data[i]) | 0;
+    if (String(hash) !== last) {
+      last = String(hash);
+      ++frames;
+    }
+  }
+  show();
+  if (frames >= wanted || performance.now() - start > 4000) {
+    clearInterval(timer);
+    holder.src = 'data:,';
+  }
+}, 5);
+</script></body></html>
+)html";
+
+// What the page wrote for `key` in #result, or -1.
+int PageCount(const std::string& dom, const std::string& key) {
+  const std::size_t at = dom.find(key + "=");
+  if (at == std::string::npos) return -1;
+  return std::atoi(dom.c_str() + at + key.size() + 1);
 }
 
 struct ClientRun {
   ProcessResult process;
   int frames = 0;
   bool saidErrors = false;
+  // Failed in a way its exit status does not tell (Chromium's broken image).
+  bool failed = false;
 };
+
+// What a client's run came to, in the table's words.
+std::string Behaviour(const ClientRun& run) {
+  if (run.process.timedOut) return "hangs";
+  if (run.process.exitCode != 0 || run.failed) return "fails";
+  if (run.frames < kFrames) return "stops";
+  return run.saidErrors ? "goes-on-with-errors" : "goes-on";
+}
 
 ClientRun RunClient(const std::string& client, const std::string& url,
                     const std::filesystem::path& directory) {
   ClientRun run;
   const std::string output = (directory / "frames.raw").string();
+  if (client == "chromium") {
+    // A listener nobody accepts from: the TCP handshake completes and no answer ever comes.
+    SysResult<FileDescriptor> holder = CreateTcpSocket();
+    const IpAddress loopback = *IpAddress::Parse("127.0.0.1");
+    EXPECT_TRUE(holder.ok() && Bind(holder.value, loopback, 0).ok() &&
+                Listen(holder.value, 16).ok());
+    const SysResult<std::uint16_t> holderPort = LocalPort(holder.value);
+    const std::filesystem::path page = directory / "page.html";
+    std::ofstream(page) << kWatchingPage;
+    const std::string pageUrl =
+        "file://" + page.string() + "?frames=" + std::to_string(kFrames) + "&stream=" + url +
+        "&holder=http://127.0.0.1:" + std::to_string(holderPort.value) + "/";
+    run.process = RunHeadlessChromium(directory / "profile",
+                                      {"--disable-web-security", "--dump-dom", pageUrl});
+    run.frames = std::max(0, PageCount(run.process.out, "frames"));
+    // A broken image is the page's failure; Chromium itself ends well either way.
+    run.failed = PageCount(run.process.out, "errors") != 0;
+    return run;
+  }
   if (client == "ffmpeg") {
     run.process = RunProcess(
         {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", url, "-frames:v",
@@ -121,18 +204,31 @@ bool OneOf(const std::string& value, const std::string& alternatives) {
   return false;
 }
 
+// Counts the connections the server was asked for.
+class ConnectionCount final : public ServerEvents {
+ public:
+  void ConnectionStarted(const Endpoint& /*peer*/) override { ++started_; }
+  [[nodiscard]] int Started() const { return started_.load(); }
+
+ private:
+  std::atomic<int> started_{0};
+};
+
 void PrintTo(const Row& row, std::ostream* out) { *out << row.client << " against " << row.fault; }
 
 class FaultClients : public ::testing::TestWithParam<Row> {};
 
 TEST_P(FaultClients, DoWhatTheTableSays) {
   const Row& row = GetParam();
-  RunningServer server(FaultOptions({row.fault}, 1, kFramesPerSecond));
+  StreamOptions options = FaultOptions({row.fault}, 1, kFramesPerSecond);
+  const auto connections = std::make_shared<ConnectionCount>();
+  options.events = connections;
+  RunningServer server(options);
   TempDirectory directory;
   ASSERT_FALSE(directory.Path().empty());
   const ClientRun run = RunClient(row.client, StreamUrl(server), directory.Path());
   ASSERT_TRUE(run.process.started) << row.client;
-  const std::string behaviour = Behaviour(run.process, run.frames, run.saidErrors);
+  const std::string behaviour = Behaviour(run);
   EXPECT_TRUE(OneOf(behaviour, row.behaviour))
       << behaviour << ", not " << row.behaviour << ": frames " << run.frames << ", exit "
       << run.process.exitCode << ", said:\n"
@@ -140,6 +236,10 @@ TEST_P(FaultClients, DoWhatTheTableSays) {
   if (row.frames != "-") {
     EXPECT_TRUE(OneOf(std::to_string(run.frames), row.frames))
         << run.frames << " frames, not " << row.frames;
+  }
+  // An image whose stream ended stays as it is: Chromium does not ask for it again.
+  if (row.client == "chromium" && behaviour == "stops") {
+    EXPECT_EQ(connections->Started(), 1);
   }
 }
 
