@@ -107,6 +107,8 @@ RtspStart StartRtsp(const std::string& program, const ProgramSettings& settings,
     }
     if (settings.stream.framesPerSecond) options.framesPerSecond = *settings.stream.framesPerSecond;
     options.sessionTimeout = settings.rtspSessionTimeout;
+    options.faults = settings.stream.faults;
+    options.camera = static_cast<std::uint64_t>(number);
     const auto port = static_cast<std::uint16_t>(
         *settings.rtspPort == 0 ? 0 : *settings.rtspPort + static_cast<int>(k));
     Result<std::unique_ptr<RtspServer>> listening =

@@ -420,7 +420,8 @@ CommandLineResult ParseCommandLine(std::string_view programName,
                  "Make the stream misbehave as SPEC says, KIND or\n"
                  "KIND:KEY=VALUE,... (T a time as 250ms or 2s, P a share\n"
                  "from 0 to 1, N a part's number); may be given again to\n"
-                 "add faults. The kinds, with their defaults:\n" +
+                 "add faults. RTSP sessions commit stall, freeze, corrupt,\n"
+                 "truncate and jitter only. The kinds, with their defaults:\n" +
                      FaultKindsHelp())
       ->type_name("SPEC")
       ->check(Check(CheckFault));

@@ -16,6 +16,12 @@ ConnectionFaults FaultPlan::For(std::uint64_t camera, std::uint64_t order) const
   return ConnectionFaults(std::move(own), random);
 }
 
+ConnectionFaults FaultPlan::ForRtspSession(std::uint64_t camera, std::uint64_t order) const {
+  // Cameras are numbered from 1 to 1000: a bit above them marks the RTSP sessions' sequences.
+  constexpr std::uint64_t kRtspSequences = std::uint64_t{1} << 32;
+  return For(camera | kRtspSequences, order);
+}
+
 std::optional<RebootCycle> FaultPlan::Reboot() const {
   for (const FaultSpec& fault : faults) {
     if (fault.kind == FaultKind::Reboot) return RebootCycle{fault.interval, fault.duration};

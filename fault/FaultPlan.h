@@ -24,6 +24,12 @@ struct FaultPlan {
   // A reboot is the camera's, not a connection's: it is left out here.
   [[nodiscard]] ConnectionFaults For(std::uint64_t camera, std::uint64_t order) const;
 
+  // The faults of the `order`th RTSP session (from 1) of camera `camera`: as For, from random
+  // sequences of their own, so that a session does not repeat the choices of the HTTP connection
+  // of the same order. Only the faults that act on frames mean anything there (stall, freeze,
+  // corrupt, truncate, jitter); the session asks for no others.
+  [[nodiscard]] ConnectionFaults ForRtspSession(std::uint64_t camera, std::uint64_t order) const;
+
   // The camera's reboots, from the first reboot fault; nothing without one.
   [[nodiscard]] std::optional<RebootCycle> Reboot() const;
 };

@@ -8,14 +8,15 @@
 #include <gst/base/gstbasesrc.h>
 
 #include "core/Constants.h"
+#include "fault/DamagedPart.h"
 
 namespace zv {
 
-RtspCardFeed::RtspCardFeed(GstAppSrc* appsrc, const RtspOptions& options)
-    : appsrc_(appsrc), options_(options) {}
+RtspCardFeed::RtspCardFeed(GstAppSrc* appsrc, const RtspOptions& options, ConnectionFaults faults)
+    : appsrc_(appsrc), options_(options), faults_(std::move(faults)) {}
 
-void RtspCardFeed::Attach(GstAppSrc* appsrc, const RtspOptions& options) {
-  auto* feed = new RtspCardFeed(appsrc, options);
+void RtspCardFeed::Attach(GstAppSrc* appsrc, const RtspOptions& options, ConnectionFaults faults) {
+  auto* feed = new RtspCardFeed(appsrc, options, std::move(faults));
   GstAppSrcCallbacks callbacks{};
   callbacks.need_data = [](GstAppSrc*, guint, gpointer data) {
     static_cast<RtspCardFeed*>(data)->NeedData();
@@ -55,11 +56,22 @@ void RtspCardFeed::NeedData() {
     schedule_.emplace(options_.framesPerSecond, start);
   }
   if (!WaitUntil(schedule_->NextFrameDue(FrameSchedule::Clock::now()))) return;
+  ++part_;
+  PartPlan plan;
+  if (faults_.Any()) {
+    const auto now = FrameSchedule::Clock::now();
+    plan = faults_.BeforePart(part_, now);
+    if (plan.delay.count() > 0 && !WaitUntil(now + plan.delay)) return;
+  }
   try {
-    // The RTP time stamp is the moment the frame is drawn, as the card's clock shows it.
+    // The RTP time stamp is the moment the frame is drawn, as the card's clock shows it; a
+    // frame sent again is stamped when it goes again.
     const GstClockTime drawnAt = RunningTimeNow();
-    const TMemoryStream& jpeg = frames_->Next(options_.tickMs());
-    GstBuffer* buffer = gst_buffer_new_memdup(jpeg.Data(), jpeg.Size());
+    if (!plan.repeat) frames_->Make(options_.tickMs());
+    const TMemoryStream& jpeg = frames_->Jpeg();
+    const DamagedPart part = DamagePart(plan, jpeg.Data(), jpeg.Size(), faults_.Random(), damaged_);
+    frames_->Sent(part.bytes);
+    GstBuffer* buffer = gst_buffer_new_memdup(part.data, part.bytes);
     GST_BUFFER_PTS(buffer) = drawnAt;
     GST_BUFFER_DURATION(buffer) =
         static_cast<GstClockTime>(static_cast<double>(GST_SECOND) / options_.framesPerSecond);
@@ -69,6 +81,14 @@ void RtspCardFeed::NeedData() {
     // sessions and the HTTP stream go on, as an HTTP worker's failure ends only its connection.
     std::fprintf(stderr, "RTSP session: %s\n", error.what());
     (void)gst_app_src_end_of_stream(appsrc_);
+    return;
+  }
+  // Of what may come after a part, only a stall means anything here: an RTSP session has no
+  // connection of its own to close.
+  if (faults_.Any()) {
+    const auto now = FrameSchedule::Clock::now();
+    const AfterPart after = faults_.AfterPartSent(part_, now);
+    if (after.stall.count() > 0) (void)WaitUntil(now + after.stall);
   }
 }
 

@@ -1,14 +1,19 @@
 // What feeds one RTSP session's media: the card's frames, made by the same CardFrames as an HTTP
 // stream's (numbered from 1, with the session's own rate), handed to the media's appsrc when it
 // asks for data, each once it is due on the session's schedule and stamped with the pipeline's
-// clock at the moment it is drawn. The appsrc owns the feed and frees it with itself.
+// clock at the moment it is drawn. Under --fault it commits the faults that act on frames, as an
+// HTTP stream does: a delay, the last frame again, a damaged copy, a stall after a frame. The
+// appsrc owns the feed and frees it with itself.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <gst/app/gstappsrc.h>
 
+#include "fault/ConnectionFaults.h"
 #include "rtsp/RtspOptions.h"
 #include "server/CardFrames.h"
 #include "server/FrameSchedule.h"
@@ -17,14 +22,15 @@ namespace zv {
 
 class RtspCardFeed {
  public:
-  // Makes a feed for `appsrc` and hands it to the appsrc, which frees it with itself.
-  static void Attach(GstAppSrc* appsrc, const RtspOptions& options);
+  // Makes a feed for `appsrc` and hands it to the appsrc, which frees it with itself. `faults`
+  // are what this session is to commit to its frames; none by default.
+  static void Attach(GstAppSrc* appsrc, const RtspOptions& options, ConnectionFaults faults = {});
 
   RtspCardFeed(const RtspCardFeed&) = delete;
   RtspCardFeed& operator=(const RtspCardFeed&) = delete;
 
  private:
-  RtspCardFeed(GstAppSrc* appsrc, const RtspOptions& options);
+  RtspCardFeed(GstAppSrc* appsrc, const RtspOptions& options, ConnectionFaults faults);
 
   // On the appsrc's streaming thread: waits until the next frame is due, then makes and pushes
   // it.
@@ -43,6 +49,11 @@ class RtspCardFeed {
   // schedule count from there.
   std::optional<CardFrames> frames_;
   std::optional<FrameSchedule> schedule_;
+  ConnectionFaults faults_;
+  // The frames handed over so far, as the faults count parts.
+  std::int64_t part_ = 0;
+  // A frame's copy that a fault damages, so that the encoder's own file stays whole.
+  std::vector<std::uint8_t> damaged_;
 };
 
 }  // namespace zv

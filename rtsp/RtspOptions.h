@@ -5,11 +5,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/Constants.h"
 #include "core/TickCount.h"
 #include "encoder/FrameFormat.h"
+#include "fault/FaultPlan.h"
 
 namespace zv {
 
@@ -24,6 +26,11 @@ struct RtspOptions {
   // The clock the card shows, read when each frame is drawn: the system's tick count. Tests fix
   // it, to compare the frames with the encoder's for the same inputs.
   std::function<std::uint32_t()> tickMs = GetTickCount;
+  // The faults the sessions commit (--fault), those that act on frames; none when null.
+  std::shared_ptr<const FaultPlan> faults;
+  // The camera's number (from 1), from which, with each session's order, its faults' random
+  // choices follow.
+  std::uint64_t camera = 1;
 };
 
 }  // namespace zv

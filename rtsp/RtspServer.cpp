@@ -1,6 +1,8 @@
 #include "rtsp/RtspServer.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -30,13 +32,26 @@ std::string LaunchLine(const RtspOptions& options) {
          ",framerate=" + std::to_string(rateMilli) + "/1000 ! rtpjpegpay name=pay0 pt=26 )";
 }
 
-// Each new media gets its own feed, with the server's settings, which the factory keeps.
+// What the factory keeps for the media it makes: the server's settings, and how many sessions'
+// media it has made, which numbers their faults' random sequences.
+struct FactorySettings {
+  explicit FactorySettings(const RtspOptions& settings) : options(settings) {}
+  const RtspOptions options;
+  std::atomic<std::uint64_t> mediaMade{0};
+};
+
+// Each new media (one per session: the factory shares none) gets its own feed, with the
+// server's settings and its share of the faults.
 void ConfigureMedia(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data) {
-  const auto* options = static_cast<const RtspOptions*>(data);
+  auto* settings = static_cast<FactorySettings*>(data);
+  const std::uint64_t order = ++settings->mediaMade;
+  const RtspOptions& options = settings->options;
   GstElement* element = gst_rtsp_media_get_element(media);
   GstElement* source = gst_bin_get_by_name_recurse_up(GST_BIN(element), "src");
   if (source != nullptr) {
-    RtspCardFeed::Attach(GST_APP_SRC(source), *options);
+    RtspCardFeed::Attach(GST_APP_SRC(source), options,
+                         options.faults ? options.faults->ForRtspSession(options.camera, order)
+                                        : ConnectionFaults());
     gst_object_unref(source);
   }
   gst_object_unref(element);
@@ -95,8 +110,9 @@ Result<std::unique_ptr<RtspServer>> RtspServer::Listen(GMainLoopThread& loop,
     gst_rtsp_media_factory_set_launch(factory, LaunchLine(options).c_str());
     gst_rtsp_media_factory_set_shared(factory, FALSE);
     g_signal_connect_data(
-        factory, "media-configure", G_CALLBACK(ConfigureMedia), new RtspOptions(options),
-        [](gpointer data, GClosure*) { delete static_cast<RtspOptions*>(data); }, GConnectFlags{});
+        factory, "media-configure", G_CALLBACK(ConfigureMedia), new FactorySettings(options),
+        [](gpointer data, GClosure*) { delete static_cast<FactorySettings*>(data); },
+        GConnectFlags{});
     const GObjectHandle<GstRTSPMountPoints> mounts(gst_rtsp_server_get_mount_points(rtsp));
     // The mount points take the factory's reference.
     gst_rtsp_mount_points_add_factory(mounts.Get(), "/", factory);

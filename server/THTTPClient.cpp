@@ -9,7 +9,7 @@
 #include "core/Error.h"
 #include "core/ScopeGuard.h"
 #include "core/TickCount.h"
-#include "fault/ScanDamage.h"
+#include "fault/DamagedPart.h"
 #include "http/LingeringClose.h"
 #include "http/RequestReader.h"
 #include "http/WireFormat.h"
@@ -274,7 +274,6 @@ void THTTPClient::ServeStream(const std::string& head, PartStamps stamps) {
   // A paced stream's first frame is due at once, now that the response head has gone.
   FrameSchedule schedule(options_.framesPerSecond, startTime);
   std::optional<PartStamp> stamp;
-  std::string faultNames;
   auto reportedAt = startTime;
 
   for (;;) {
@@ -289,11 +288,8 @@ void THTTPClient::ServeStream(const std::string& head, PartStamps stamps) {
       plan = faults_.BeforePart(part, std::chrono::steady_clock::now());
       if (plan.delay.count() > 0) Pause(plan.delay);
     }
-    faultNames.clear();
-    if (plan.repeat) {
-      // The frame sent last goes again as it was, its number and clock frozen.
-      faultNames = "freeze";
-    } else {
+    if (!plan.repeat) {
+      // A repeat sends the frame sent last as it was, its number and clock frozen.
       const std::uint32_t tickMs = GetTickCount();
       if (stamps == PartStamps::On) {
         stamp = PartStamp{std::chrono::system_clock::now(), frames.NextNumber(), {}};
@@ -301,30 +297,15 @@ void THTTPClient::ServeStream(const std::string& head, PartStamps stamps) {
       frames.Make(tickMs, MakeStep());
     }
     const TMemoryStream& Stream = frames.Jpeg();
+    // Any damage is done to a copy: the encoder's file must stay whole for the next frame.
+    const DamagedPart sent =
+        DamagePart(plan, Stream.Data(), Stream.Size(), faults_.Random(), damaged_);
+    if (stamp) stamp->fault = sent.faults;
 
-    const std::uint8_t* body = Stream.Data();
-    std::size_t bodyBytes = Stream.Size();
-    std::size_t claimedBytes = bodyBytes;
-    if (plan.damage != PartDamage::None) {
-      // The damage is done to a copy: the encoder's file must stay whole for the next frame.
-      if (!faultNames.empty()) faultNames += ',';
-      if (plan.damage == PartDamage::Corrupt) {
-        damaged_.assign(Stream.Data(), Stream.Data() + Stream.Size());
-        CorruptScan(damaged_, faults_.Random(), kCorruptBytesPerFrame);
-        body = damaged_.data();
-        faultNames += FaultName(FaultKind::Corrupt);
-      } else {
-        bodyBytes = TruncatedSize(bodyBytes, faults_.Random());
-        if (plan.truncatedLength == TruncatedLength::Sent) claimedBytes = bodyBytes;
-        faultNames += FaultName(FaultKind::Truncate);
-      }
-    }
-    if (stamp) stamp->fault = faultNames;
-
-    frames.Sent(bodyBytes);
+    frames.Sent(sent.bytes);
     const auto now = std::chrono::steady_clock::now();
 
-    SendPart(PartHead(prefix, claimedBytes, stamp), body, bodyBytes);
+    SendPart(PartHead(prefix, sent.claimedBytes, stamp), sent.data, sent.bytes);
     // The counts go to the events at most once per interval, read from the clock the rate
     // needed anyway: a frame adds no call and no shared write.
     if (++framesSent_ == 1) {

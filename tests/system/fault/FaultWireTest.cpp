@@ -13,9 +13,6 @@
 namespace zv::test {
 namespace {
 
-using std::chrono::milliseconds;
-using std::chrono::steady_clock;
-
 constexpr std::string_view kRequest = "GET / HTTP/1.1\r\nHost: camera\r\n\r\n";
 
 enum class Ending { Fin, Reset, Other };
@@ -68,19 +65,26 @@ TEST(FaultWire, DropAndResetEndTheStreamRightAfterTheirPartWithAFinOrAReset) {
 }
 
 TEST(FaultWire, AStallIsSilentForItsTimeAndTheStreamGoesOn) {
-  RunningServer server(FaultOptions({"stall:after=2,for=500ms"}));
+  RunningServer server(FaultOptions({"stall:after=2,for=500ms"}, 1, std::nullopt, PartStamps::On));
   LoopbackClient client(server.Port());
-  Open(client, PartStamps::Off);
-  StreamPart part;
-  ASSERT_TRUE(ReadPart(client, part));
-  ASSERT_TRUE(ReadPart(client, part));
-  const auto second = steady_clock::now();
-  ASSERT_TRUE(ReadPart(client, part));
-  // The part was sent at least 500 ms after the second, which was read after it was sent;
-  // the margin is the clocks' granularity.
-  EXPECT_GE(steady_clock::now() - second, milliseconds(490));
-  ASSERT_TRUE(ReadPart(client, part));
-  EXPECT_TRUE(ParseJpegMarkers(part.jpeg).ok);
+  Open(client, PartStamps::On);
+  StreamPart second;
+  ASSERT_TRUE(ReadPart(client, second));
+  ASSERT_TRUE(ReadPart(client, second));
+  StreamPart third;
+  ASSERT_TRUE(ReadPart(client, third));
+  // Each part's stamp is the moment its frame was drawn: the third was drawn after the stall,
+  // which began once the second had been sent. The stamps, not the moments the parts are read,
+  // since a reader that is late for the second would see a shorter gap.
+  const auto stampMicros = [](const StreamPart& part) {
+    const std::string stamp = HeadField(part.head, "X-Timestamp").value_or("0.0");
+    return std::stoll(stamp.substr(0, stamp.find('.'))) * 1'000'000 +
+           std::stoll(stamp.substr(stamp.find('.') + 1));
+  };
+  EXPECT_GE(stampMicros(third) - stampMicros(second), 500'000);
+  StreamPart fourth;
+  ASSERT_TRUE(ReadPart(client, fourth));
+  EXPECT_TRUE(ParseJpegMarkers(fourth.jpeg).ok);
 }
 
 TEST(FaultWire, AFreezeSendsTheSameFileAgainThenNumbersGoOnByParts) {

@@ -25,6 +25,12 @@ ProcessResult DecodeWithFfmpeg(const std::string& url, const std::filesystem::pa
       "-fps_mode", "passthrough", "-pix_fmt",  "yuvj420p",
       "-f",        "rawvideo",    "-y",        output.string()};
   argv.insert(argv.end(), rest.begin(), rest.end());
+  // RTP carries the times the frames were drawn, and a frame drawn late comes closer than a
+  // period to the next: in the muxer's default time base, one period, the two would share a
+  // time, which it warns of. The demuxer's own time base keeps them apart.
+  if (url.starts_with("rtsp://")) {
+    argv.insert(argv.end() - 1, {"-enc_time_base", "-1"});
+  }
   return RunProcess(argv, kClientTimeout);
 }
 

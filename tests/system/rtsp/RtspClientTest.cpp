@@ -10,14 +10,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <memory>
+#include <numeric>
 #include <ostream>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/Constants.h"
+#include "fault/FaultPlan.h"
 #include "net/IpAddress.h"
 #include "rtsp/GMainLoopThread.h"
 #include "rtsp/RtspServer.h"
@@ -137,6 +141,29 @@ std::vector<std::uint8_t> ScanData(std::span<const std::uint8_t> file) {
   return {};
 }
 
+// GStreamer's rtspsrc and rtpjpegdepay take the first `count` JPEGs of `url` back out of the
+// RTP packets (over TCP, so that none is lost) into `files`.
+void Depayload(const std::string& url, int count, std::vector<std::vector<std::uint8_t>>& files) {
+  const TempDirectory directory;
+  ASSERT_FALSE(directory.Path().empty());
+  // identity ends the stream after its count, letting through one fewer; -e lets that end reach
+  // the files before gst-launch exits.
+  const ProcessResult run =
+      RunProcess({"gst-launch-1.0", "-q", "-e", "rtspsrc", "location=" + url, "protocols=tcp", "!",
+                  "rtpjpegdepay", "!", "identity", "eos-after=" + std::to_string(count + 1), "!",
+                  "multifilesink", "location=" + (directory.Path() / "frame-%03d.jpg").string()},
+                 kClientTimeout);
+  ASSERT_TRUE(run.started) << "gst-launch-1.0 is not installed";
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(GstreamerSaidNothingWrong(run.err));
+  for (int k = 0; k < count; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%03d.jpg", k);
+    files.push_back(ReadFileBytes(directory.Path() / name));
+    ASSERT_FALSE(files.back().empty()) << name;
+  }
+}
+
 // GStreamer's rtspsrc and rtpjpegdepay take the JPEGs back out of the RTP packets. RFC 2435
 // rebuilds each file's header, so the test compares what the packets carry: the quantisation
 // tables' values and the entropy-coded data, which must be libjpeg's for the same clock, number
@@ -148,25 +175,13 @@ TEST_F(RtspClients, DepayloadedFramesCarryLibjpegsScanDataAndTables) {
   RtspOptions options;
   options.tickMs = [] { return kFixedTickMs; };
   ASSERT_NO_FATAL_FAILURE(Listen(options));
-  const TempDirectory directory;
-  ASSERT_FALSE(directory.Path().empty());
-  // identity ends the stream after its count, letting through one fewer; -e lets that end reach
-  // the files before gst-launch exits.
-  const ProcessResult run = RunProcess(
-      {"gst-launch-1.0", "-q", "-e", "rtspsrc", "location=" + Url(), "protocols=tcp", "!",
-       "rtpjpegdepay", "!", "identity", "eos-after=" + std::to_string(kFrames + 1), "!",
-       "multifilesink", "location=" + (directory.Path() / "frame-%03d.jpg").string()},
-      kClientTimeout);
-  ASSERT_TRUE(run.started) << "gst-launch-1.0 is not installed";
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(GstreamerSaidNothingWrong(run.err));
+  std::vector<std::vector<std::uint8_t>> files;
+  ASSERT_NO_FATAL_FAILURE(Depayload(Url(), kFrames, files));
 
   ReferenceJpeg reference{FrameFormat{}};
   for (int k = 0; k < kFrames; ++k) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%03d.jpg", k);
-    const std::vector<std::uint8_t> got = ReadFileBytes(directory.Path() / name);
-    ASSERT_FALSE(got.empty()) << name;
+    const std::string name = "frame " + std::to_string(k + 1);
+    const std::vector<std::uint8_t>& got = files[static_cast<std::size_t>(k)];
     const std::vector<std::uint8_t> expected = reference.Encode(kFixedTickMs, k + 1, 0);
     const JpegMarkers gotMarkers = ParseJpegMarkers(got);
     const JpegMarkers expectedMarkers = ParseJpegMarkers(expected);
@@ -184,6 +199,52 @@ TEST_F(RtspClients, DepayloadedFramesCarryLibjpegsScanDataAndTables) {
     EXPECT_TRUE(gotScan == ScanData(expected))
         << name << " (frame " << k + 1 << "): " << gotScan.size() << " bytes of scan data, "
         << ScanData(expected).size() << " expected";
+  }
+}
+
+// The faults that act on frames act on a session's frames as on an HTTP stream's: a corrupted
+// frame keeps its size and all but a few bytes of its scan data; a frozen one is the last frame
+// again, after which the numbers go on by parts. The clock is fixed, and the frames come within
+// the session's first second, so that each is libjpeg's for its number alone.
+TEST_F(RtspClients, TheFaultsOnFramesActOnTheSessionsFrames) {
+  constexpr std::uint32_t kFixedTickMs = 4321;
+  constexpr int kFrames = 8;
+  ReferenceJpeg reference{FrameFormat{}};
+  const auto scanOf = [&](int number) {
+    return ScanData(reference.Encode(kFixedTickMs, number, 0));
+  };
+  for (const std::string fault : {"corrupt:p=1", "freeze:after=2,for=100ms"}) {
+    SCOPED_TRACE(fault);
+    auto plan = std::make_shared<FaultPlan>();
+    plan->faults = {ParseFault(fault).value()};
+    plan->seed = 3;
+    RtspOptions options;
+    options.tickMs = [] { return kFixedTickMs; };
+    options.faults = plan;
+    ASSERT_NO_FATAL_FAILURE(Listen(options));
+    std::vector<std::vector<std::uint8_t>> files;
+    ASSERT_NO_FATAL_FAILURE(Depayload(Url(), kFrames, files));
+    std::vector<std::vector<std::uint8_t>> scans;
+    for (const auto& file : files) scans.push_back(ScanData(file));
+    if (fault.starts_with("corrupt")) {
+      for (int k = 0; k < kFrames; ++k) {
+        const std::vector<std::uint8_t> expected = scanOf(k + 1);
+        const auto& got = scans[static_cast<std::size_t>(k)];
+        ASSERT_EQ(got.size(), expected.size()) << "frame " << k + 1;
+        const auto changed = std::inner_product(got.begin(), got.end(), expected.begin(), 0,
+                                                std::plus<>(), std::not_equal_to<>());
+        EXPECT_GE(changed, 1) << "frame " << k + 1;
+        EXPECT_LE(changed, kCorruptBytesPerFrame) << "frame " << k + 1;
+      }
+    } else {
+      EXPECT_EQ(scans[0], scanOf(1));
+      EXPECT_EQ(scans[1], scanOf(2));
+      // Part 3 is due 40 ms after part 2, within the freeze.
+      EXPECT_EQ(scans[2], scans[1]);
+      // After it, a part is the frame of its own number.
+      EXPECT_EQ(scans[kFrames - 1], scanOf(kFrames));
+    }
+    server_.reset();
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/TMemoryStream.h"
 #include "encoder/CardEncoder.h"
+#include "fault/DamagedPart.h"
 #include "fault/ScanDamage.h"
 #include "tests/support/JpegFile.h"
 
@@ -111,6 +112,53 @@ TEST(ScanDamage, ATruncatedPartKeepsAtLeastOneByteAndNeverAll) {
   }
   EXPECT_EQ(least, 1u);
   EXPECT_EQ(most, 20u);
+}
+
+TEST(DamagedPart, SendsTheFileTheLastFileOrADamagedCopyAndNamesWhatWasDone) {
+  const std::vector<std::uint8_t> file = CardFile(5'000, 3);
+  struct Case {
+    const char* name;
+    PartPlan plan;
+    const char* faults;
+    bool copied;
+    bool shorter;
+    bool claimsWhole;
+  };
+  const auto plan = [](bool repeat, PartDamage damage, TruncatedLength length) {
+    PartPlan made;
+    made.repeat = repeat;
+    made.damage = damage;
+    made.truncatedLength = length;
+    return made;
+  };
+  constexpr auto kSent = TruncatedLength::Sent;
+  constexpr auto kClaimed = TruncatedLength::Claimed;
+  const std::vector<Case> cases = {
+      {"whole", plan(false, PartDamage::None, kSent), "", false, false, false},
+      {"repeat", plan(true, PartDamage::None, kSent), "freeze", false, false, false},
+      {"corrupt", plan(false, PartDamage::Corrupt, kSent), "corrupt", true, false, false},
+      {"repeat corrupted", plan(true, PartDamage::Corrupt, kSent), "freeze,corrupt", true, false,
+       false},
+      {"truncate", plan(false, PartDamage::Truncate, kSent), "truncate", false, true, false},
+      {"truncate claimed", plan(false, PartDamage::Truncate, kClaimed), "truncate", false, true,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultRandom random(7, 1, 1);
+    std::vector<std::uint8_t> copy;
+    const DamagedPart part = DamagePart(c.plan, file.data(), file.size(), random, copy);
+    EXPECT_EQ(part.faults, c.faults);
+    EXPECT_EQ(part.data == copy.data(), c.copied);
+    if (!c.copied) {
+      EXPECT_EQ(part.data, file.data());
+    }
+    EXPECT_EQ(part.bytes < file.size(), c.shorter);
+    EXPECT_EQ(part.claimedBytes, c.claimsWhole ? file.size() : part.bytes);
+    if (c.copied) {
+      EXPECT_NE(copy, file);
+    }
+  }
 }
 
 }  // namespace
