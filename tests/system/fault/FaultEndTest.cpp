@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,15 +24,19 @@ namespace {
 
 const IpAddress kLoopback = *IpAddress::Parse("127.0.0.1");
 
-StreamOptions WithFault(const std::string& text) {
+StreamOptions WithFaults(const std::vector<std::string>& texts) {
   auto plan = std::make_shared<FaultPlan>();
-  const Result<FaultSpec> spec = ParseFault(text);
-  EXPECT_TRUE(spec.ok()) << spec.problem();
-  if (spec.ok()) plan->faults.push_back(spec.value());
+  for (const std::string& text : texts) {
+    const Result<FaultSpec> spec = ParseFault(text);
+    EXPECT_TRUE(spec.ok()) << spec.problem();
+    if (spec.ok()) plan->faults.push_back(spec.value());
+  }
   StreamOptions options;
   options.faults = std::move(plan);
   return options;
 }
+
+StreamOptions WithFault(const std::string& text) { return WithFaults({text}); }
 
 // A blocking client of the loopback that reads the stream's bytes as they come.
 class RawClient {
@@ -58,9 +63,20 @@ class RawClient {
     }
   }
 
-  // Reads one part, its head and its Content-Length bytes; false if the stream ended first.
-  bool ReadPart() {
+  bool SendAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const SysResult<std::size_t> sent = Send(socket_, bytes.data(), bytes.size());
+      if (!sent.ok() || sent.value == 0) return false;
+      bytes.remove_prefix(sent.value);
+    }
+    return true;
+  }
+
+  // Reads one part, its head (into `head` when given) and its Content-Length bytes; false if
+  // the stream ended first.
+  bool ReadPart(std::string* partHead = nullptr) {
     const std::string head = ReadHead();
+    if (partHead != nullptr) *partHead = head;
     const std::size_t at = head.find("Content-Length: ");
     if (at == std::string::npos) return false;
     const std::size_t length = std::stoul(head.substr(at + 16));
@@ -142,20 +158,35 @@ TEST(FaultEnd, DropAndResetEndTheStreamAfterTheirPartWithAFinOrAReset) {
   }
 }
 
+// The microseconds of a part head's X-Timestamp: when its frame was drawn.
+long long StampMicros(const std::string& head) {
+  const std::size_t at = head.find("\r\nX-Timestamp: ");
+  if (at == std::string::npos) return 0;
+  const std::size_t start = at + 15;
+  const std::size_t dot = head.find('.', start);
+  return std::stoll(head.substr(start, dot - start)) * 1'000'000 + std::stoll(head.substr(dot + 1));
+}
+
 TEST(FaultEnd, AStallIsSilentForItsTimeThenTheStreamGoesOn) {
+  StreamOptions options = WithFault("stall:after=1,for=400ms");
+  options.http.stamps = PartStamps::On;
   ConsoleUi ui;
-  THTTPServer server(ui, kLoopback, 0, WithFault("stall:after=1,for=400ms"));
+  THTTPServer server(ui, kLoopback, 0, options);
   server.Start();
   const std::optional<std::uint16_t> port = server.WaitUntilListening();
   ASSERT_TRUE(port.has_value());
   RawClient client(*port);
   ASSERT_TRUE(client.Connected());
+  ASSERT_TRUE(client.SendAll("GET / HTTP/1.1\r\nHost: camera\r\n\r\n"));
   ASSERT_FALSE(client.ReadHead().empty());
-  ASSERT_TRUE(client.ReadPart());
-  const auto first = std::chrono::steady_clock::now();
-  ASSERT_TRUE(client.ReadPart());
-  // At least the stall's time, less the clocks' granularity (Windows counts in whole ticks).
-  EXPECT_GE(std::chrono::steady_clock::now() - first, std::chrono::milliseconds(380));
+  std::string first;
+  std::string second;
+  ASSERT_TRUE(client.ReadPart(&first));
+  ASSERT_TRUE(client.ReadPart(&second));
+  // The second frame was drawn after the stall, which began once the first had been sent: its
+  // stamp, not the moment it is read (a reader late for the first would see a shorter gap), is
+  // at least the stall's time later, less the clocks' granularity (Windows counts in ticks).
+  EXPECT_GE(StampMicros(second) - StampMicros(first), 380'000);
   EXPECT_TRUE(client.ReadPart());
   server.Stop();
 }
@@ -209,6 +240,54 @@ TEST(FaultEnd, ARebootResetsEveryConnectionClosesThePortAndListensAgainOnIt) {
   EXPECT_GE(steady_clock::now() - before, milliseconds(1490));
   EXPECT_NE(again->ReadHead().find("multipart/x-mixed-replace"), std::string::npos);
   EXPECT_TRUE(again->ReadPart());
+  server.Stop();
+}
+
+// The faults that damage or repeat parts, read under --timestamps: every part keeps its framing
+// (its Content-Length bytes, then the next boundary) and says what was done to it.
+TEST(FaultEnd, DamagedAndRepeatedPartsKeepTheirFramingAndSayWhatWasDone) {
+  StreamOptions options =
+      WithFaults({"corrupt:p=0.3", "truncate:p=0.3", "freeze:after=3,for=200ms"});
+  options.framesPerSecond = 25;
+  options.http.stamps = PartStamps::On;
+  ConsoleUi ui;
+  THTTPServer server(ui, kLoopback, 0, options);
+  server.Start();
+  const std::optional<std::uint16_t> port = server.WaitUntilListening();
+  ASSERT_TRUE(port.has_value());
+  RawClient client(*port);
+  ASSERT_TRUE(client.Connected());
+  ASSERT_TRUE(client.SendAll("GET / HTTP/1.1\r\nHost: camera\r\n\r\n"));
+  ASSERT_NE(client.ReadHead().find("multipart/x-mixed-replace"), std::string::npos);
+  std::vector<std::string> seen;
+  for (int part = 1; part <= 40; ++part) {
+    std::string head;
+    ASSERT_TRUE(client.ReadPart(&head)) << "part " << part;
+    const std::size_t at = head.find("\r\nX-Fault: ");
+    if (at == std::string::npos) continue;
+    const std::size_t start = at + 11;
+    const std::string fault = head.substr(start, head.find("\r\n", start) - start);
+    if (std::find(seen.begin(), seen.end(), fault) == seen.end()) seen.push_back(fault);
+  }
+  for (const char* fault : {"freeze", "corrupt", "truncate"}) {
+    EXPECT_NE(std::find(seen.begin(), seen.end(), fault), seen.end()) << fault;
+  }
+  server.Stop();
+}
+
+TEST(FaultEnd, ALateHeadComesAfterItsTime) {
+  ConsoleUi ui;
+  THTTPServer server(ui, kLoopback, 0, WithFault("late-head:after=300ms"));
+  server.Start();
+  const std::optional<std::uint16_t> port = server.WaitUntilListening();
+  ASSERT_TRUE(port.has_value());
+  const auto connected = std::chrono::steady_clock::now();
+  RawClient client(*port);
+  ASSERT_TRUE(client.Connected());
+  ASSERT_FALSE(client.ReadHead().empty());
+  // Less the clocks' granularity, as above.
+  EXPECT_GE(std::chrono::steady_clock::now() - connected, std::chrono::milliseconds(280));
+  EXPECT_TRUE(client.ReadPart());
   server.Stop();
 }
 
