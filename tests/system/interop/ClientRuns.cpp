@@ -36,11 +36,29 @@ ProcessResult DecodeWithFfmpeg(const std::string& url, const std::filesystem::pa
 
 ProcessResult DecodeWithGstreamer(const std::string& url, const std::filesystem::path& output,
                                   int frames) {
-  return RunProcess(
-      {"gst-launch-1.0", "-q", "-e", "souphttpsrc", "location=" + url, "!", "multipartdemux", "!",
-       "jpegdec", "!", "identity", "eos-after=" + std::to_string(frames + 1), "!", "videoconvert",
-       "!", "video/x-raw,format=RGB", "!", "filesink", "location=" + output.string()},
-      kClientTimeout);
+  // An RTSP camera's JPEGs come out of its RTP packets (over TCP, so that none is lost); an HTTP
+  // camera's out of its multipart stream.
+  std::vector<std::string> argv{"gst-launch-1.0", "-q", "-e"};
+  const std::vector<std::string> source =
+      url.starts_with("rtsp://")
+          ? std::vector<std::string>{"rtspsrc", "location=" + url, "protocols=tcp", "!",
+                                     "rtpjpegdepay"}
+          : std::vector<std::string>{"souphttpsrc", "location=" + url, "!", "multipartdemux"};
+  argv.insert(argv.end(), source.begin(), source.end());
+  const std::vector<std::string> rest{"!",
+                                      "jpegdec",
+                                      "!",
+                                      "identity",
+                                      "eos-after=" + std::to_string(frames + 1),
+                                      "!",
+                                      "videoconvert",
+                                      "!",
+                                      "video/x-raw,format=RGB",
+                                      "!",
+                                      "filesink",
+                                      "location=" + output.string()};
+  argv.insert(argv.end(), rest.begin(), rest.end());
+  return RunProcess(argv, kClientTimeout);
 }
 
 ::testing::AssertionResult GstreamerSaidNothingWrong(const std::string& errors) {

@@ -31,7 +31,8 @@ ProcessResult DecodeWithFfmpeg(const std::string& url, const std::filesystem::pa
 // raw RGB. multipartdemux takes the boundary from the Content-Type that souphttpsrc passes on,
 // so a wrong or missing boundary would leave it with nothing to split. identity ends the stream
 // after a fixed number of decoded frames; it lets through one fewer than its count, and -e lets
-// that end reach the file before gst-launch exits.
+// that end reach the file before gst-launch exits. An rtsp:// URL is read with rtspsrc and
+// rtpjpegdepay instead of souphttpsrc and multipartdemux.
 ProcessResult DecodeWithGstreamer(const std::string& url, const std::filesystem::path& output,
                                   int frames);
 

@@ -29,7 +29,9 @@
 #include "tests/support/JpegFile.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/ReferenceJpeg.h"
+#include "tests/system/interop/CardCheck.h"
 #include "tests/system/interop/ClientRuns.h"
+#include "tests/system/interop/RawVideoFile.h"
 #include "tests/system/interop/TempDirectory.h"
 #include "tests/system/rtsp/RtspExchange.h"
 
@@ -246,6 +248,53 @@ TEST_F(RtspClients, TheFaultsOnFramesActOnTheSessionsFrames) {
     }
     server_.reset();
   }
+}
+
+// GStreamer's jpegdec shows a session's frames as the card, numbered from 1 in order.
+TEST_F(RtspClients, GstreamersJpegdecShowsTheSessionsCardsInOrder) {
+  constexpr int kFrames = 30;
+  ASSERT_NO_FATAL_FAILURE(Listen());
+  const TempDirectory directory;
+  ASSERT_FALSE(directory.Path().empty());
+  const std::filesystem::path output = directory.Path() / "frames.rgb";
+  const ProcessResult run = DecodeWithGstreamer(Url(), output, kFrames);
+  ASSERT_TRUE(run.started) << "gst-launch-1.0 is not installed";
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(GstreamerSaidNothingWrong(run.err));
+  RawVideoFile frames(output, RawPixelFormat::Rgb24PaddedRows, kFrameWidthPx, kFrameHeightPx);
+  EXPECT_TRUE(ShowsNumberedCards(frames, kFrames));
+}
+
+// OpenCV's VideoCapture (through its FFmpeg reader, told to use TCP so that no frame is lost)
+// shows a session's frames as the card, numbered from 1 in order.
+TEST_F(RtspClients, OpenCvShowsTheSessionsCardsInOrder) {
+  constexpr int kFrames = 30;
+  ASSERT_NO_FATAL_FAILURE(Listen());
+  const TempDirectory directory;
+  ASSERT_FALSE(directory.Path().empty());
+  const std::filesystem::path output = directory.Path() / "frames.bgr";
+  // Its frames are blue, green and red; the card is grey throughout, so they read as RGB.
+  const std::string script =
+      "import os, sys\n"
+      "os.environ['OPENCV_FFMPEG_CAPTURE_OPTIONS'] = 'rtsp_transport;tcp'\n"
+      "import cv2\n"
+      "capture = cv2.VideoCapture(sys.argv[1], cv2.CAP_FFMPEG)\n"
+      "with open(sys.argv[3], 'wb') as out:\n"
+      "    for _ in range(int(sys.argv[2])):\n"
+      "        ok, frame = capture.read()\n"
+      "        if not ok:\n"
+      "            sys.exit('no frame')\n"
+      "        out.write(frame.tobytes())\n";
+  // Debian's Python, whose cv2 is the package's, whatever python3 comes first on the PATH.
+  const ProcessResult run = RunProcess(
+      {"/usr/bin/python3", "-c", script, Url(), std::to_string(kFrames), output.string()},
+      kClientTimeout);
+  ASSERT_TRUE(run.started) << "/usr/bin/python3 is not installed";
+  EXPECT_FALSE(run.timedOut);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  RawVideoFile frames(output, RawPixelFormat::Rgb24, kFrameWidthPx, kFrameHeightPx);
+  EXPECT_TRUE(ShowsNumberedCards(frames, kFrames));
 }
 
 // A viewer over UDP that vanishes without a TEARDOWN, its RTSP connection left open as a
