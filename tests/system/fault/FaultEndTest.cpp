@@ -38,6 +38,27 @@ StreamOptions WithFaults(const std::vector<std::string>& texts) {
 
 StreamOptions WithFault(const std::string& text) { return WithFaults({text}); }
 
+// A listener on an ephemeral port of the loopback whose connections commit the faults of its
+// options, stopped when it goes.
+class FaultyCamera {
+ public:
+  explicit FaultyCamera(const StreamOptions& options) : server_(ui_, kLoopback, 0, options) {
+    server_.Start();
+    port_ = server_.WaitUntilListening();
+  }
+  ~FaultyCamera() { server_.Stop(); }
+  FaultyCamera(const FaultyCamera&) = delete;
+  FaultyCamera& operator=(const FaultyCamera&) = delete;
+
+  // The port it listens on; nothing if it could not listen.
+  [[nodiscard]] std::optional<std::uint16_t> Port() const { return port_; }
+
+ private:
+  ConsoleUi ui_;
+  THTTPServer server_;
+  std::optional<std::uint16_t> port_;
+};
+
 // A blocking client of the loopback that reads the stream's bytes as they come.
 class RawClient {
  public:
@@ -138,10 +159,8 @@ TEST(FaultEnd, DropAndResetEndTheStreamAfterTheirPartWithAFinOrAReset) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
-    ConsoleUi ui;
-    THTTPServer server(ui, kLoopback, 0, WithFault(c.fault));
-    server.Start();
-    const std::optional<std::uint16_t> port = server.WaitUntilListening();
+    const FaultyCamera camera(WithFault(c.fault));
+    const std::optional<std::uint16_t> port = camera.Port();
     ASSERT_TRUE(port.has_value());
     RawClient client(*port);
     ASSERT_TRUE(client.Connected());
@@ -154,7 +173,6 @@ TEST(FaultEnd, DropAndResetEndTheStreamAfterTheirPartWithAFinOrAReset) {
     if (c.error == ECONNRESET && ending == std::optional<int>(0)) continue;
 #endif
     EXPECT_EQ(ending, std::optional<int>(c.error));
-    server.Stop();
   }
 }
 
@@ -170,10 +188,8 @@ long long StampMicros(const std::string& head) {
 TEST(FaultEnd, AStallIsSilentForItsTimeThenTheStreamGoesOn) {
   StreamOptions options = WithFault("stall:after=1,for=400ms");
   options.http.stamps = PartStamps::On;
-  ConsoleUi ui;
-  THTTPServer server(ui, kLoopback, 0, options);
-  server.Start();
-  const std::optional<std::uint16_t> port = server.WaitUntilListening();
+  const FaultyCamera camera(options);
+  const std::optional<std::uint16_t> port = camera.Port();
   ASSERT_TRUE(port.has_value());
   RawClient client(*port);
   ASSERT_TRUE(client.Connected());
@@ -188,7 +204,6 @@ TEST(FaultEnd, AStallIsSilentForItsTimeThenTheStreamGoesOn) {
   // at least the stall's time later, less the clocks' granularity (Windows counts in ticks).
   EXPECT_GE(StampMicros(second) - StampMicros(first), 380'000);
   EXPECT_TRUE(client.ReadPart());
-  server.Stop();
 }
 
 TEST(FaultEnd, ARebootResetsEveryConnectionClosesThePortAndListensAgainOnIt) {
@@ -198,11 +213,9 @@ TEST(FaultEnd, ARebootResetsEveryConnectionClosesThePortAndListensAgainOnIt) {
   // it comes.
   StreamOptions options = WithFault("reboot:every=1s,for=500ms");
   options.framesPerSecond = 25;
-  ConsoleUi ui;
   const auto before = steady_clock::now();
-  THTTPServer server(ui, kLoopback, 0, options);
-  server.Start();
-  const std::optional<std::uint16_t> port = server.WaitUntilListening();
+  const FaultyCamera camera(options);
+  const std::optional<std::uint16_t> port = camera.Port();
   ASSERT_TRUE(port.has_value());
   RawClient first(*port);
   RawClient second(*port);
@@ -240,7 +253,6 @@ TEST(FaultEnd, ARebootResetsEveryConnectionClosesThePortAndListensAgainOnIt) {
   EXPECT_GE(steady_clock::now() - before, milliseconds(1490));
   EXPECT_NE(again->ReadHead().find("multipart/x-mixed-replace"), std::string::npos);
   EXPECT_TRUE(again->ReadPart());
-  server.Stop();
 }
 
 // The faults that damage or repeat parts, read under --timestamps: every part keeps its framing
@@ -250,10 +262,8 @@ TEST(FaultEnd, DamagedAndRepeatedPartsKeepTheirFramingAndSayWhatWasDone) {
       WithFaults({"corrupt:p=0.3", "truncate:p=0.3", "freeze:after=3,for=200ms"});
   options.framesPerSecond = 25;
   options.http.stamps = PartStamps::On;
-  ConsoleUi ui;
-  THTTPServer server(ui, kLoopback, 0, options);
-  server.Start();
-  const std::optional<std::uint16_t> port = server.WaitUntilListening();
+  const FaultyCamera camera(options);
+  const std::optional<std::uint16_t> port = camera.Port();
   ASSERT_TRUE(port.has_value());
   RawClient client(*port);
   ASSERT_TRUE(client.Connected());
@@ -272,14 +282,11 @@ TEST(FaultEnd, DamagedAndRepeatedPartsKeepTheirFramingAndSayWhatWasDone) {
   for (const char* fault : {"freeze", "corrupt", "truncate"}) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), fault), seen.end()) << fault;
   }
-  server.Stop();
 }
 
 TEST(FaultEnd, ALateHeadComesAfterItsTime) {
-  ConsoleUi ui;
-  THTTPServer server(ui, kLoopback, 0, WithFault("late-head:after=300ms"));
-  server.Start();
-  const std::optional<std::uint16_t> port = server.WaitUntilListening();
+  const FaultyCamera camera(WithFault("late-head:after=300ms"));
+  const std::optional<std::uint16_t> port = camera.Port();
   ASSERT_TRUE(port.has_value());
   const auto connected = std::chrono::steady_clock::now();
   RawClient client(*port);
@@ -288,7 +295,6 @@ TEST(FaultEnd, ALateHeadComesAfterItsTime) {
   // Less the clocks' granularity, as above.
   EXPECT_GE(std::chrono::steady_clock::now() - connected, std::chrono::milliseconds(280));
   EXPECT_TRUE(client.ReadPart());
-  server.Stop();
 }
 
 }  // namespace
