@@ -84,6 +84,13 @@ class RawClient {
     }
   }
 
+  // Asks for the stream (so that it may be read under --timestamps) and reads the response
+  // head; empty if the request could not go or the stream ended first.
+  std::string AskForStream() {
+    if (!SendAll("GET / HTTP/1.1\r\nHost: camera\r\n\r\n")) return {};
+    return ReadHead();
+  }
+
   bool SendAll(std::string_view bytes) {
     while (!bytes.empty()) {
       const SysResult<std::size_t> sent = Send(socket_, bytes.data(), bytes.size());
@@ -193,8 +200,7 @@ TEST(FaultEnd, AStallIsSilentForItsTimeThenTheStreamGoesOn) {
   ASSERT_TRUE(port.has_value());
   RawClient client(*port);
   ASSERT_TRUE(client.Connected());
-  ASSERT_TRUE(client.SendAll("GET / HTTP/1.1\r\nHost: camera\r\n\r\n"));
-  ASSERT_FALSE(client.ReadHead().empty());
+  ASSERT_FALSE(client.AskForStream().empty());
   std::string first;
   std::string second;
   ASSERT_TRUE(client.ReadPart(&first));
@@ -267,8 +273,7 @@ TEST(FaultEnd, DamagedAndRepeatedPartsKeepTheirFramingAndSayWhatWasDone) {
   ASSERT_TRUE(port.has_value());
   RawClient client(*port);
   ASSERT_TRUE(client.Connected());
-  ASSERT_TRUE(client.SendAll("GET / HTTP/1.1\r\nHost: camera\r\n\r\n"));
-  ASSERT_NE(client.ReadHead().find("multipart/x-mixed-replace"), std::string::npos);
+  ASSERT_NE(client.AskForStream().find("multipart/x-mixed-replace"), std::string::npos);
   std::vector<std::string> seen;
   for (int part = 1; part <= 40; ++part) {
     std::string head;
