@@ -90,6 +90,7 @@ struct RtspStart {
   bool failed = false;
 };
 RtspStart StartRtsp(const std::string& program, const ProgramSettings& settings,
+                    const CameraSet& cameras,
                     const std::vector<std::optional<std::uint16_t>>& httpPorts) {
   RtspStart start;
 #ifndef _WIN32
@@ -109,6 +110,8 @@ RtspStart StartRtsp(const std::string& program, const ProgramSettings& settings,
     options.sessionTimeout = settings.rtspSessionTimeout;
     options.faults = settings.stream.faults;
     options.camera = static_cast<std::uint64_t>(number);
+    options.logins = settings.stream.http.logins;
+    options.events = cameras.Camera(number).Events();
     const auto port = static_cast<std::uint16_t>(
         *settings.rtspPort == 0 ? 0 : *settings.rtspPort + static_cast<int>(k));
     Result<std::unique_ptr<RtspServer>> listening =
@@ -129,6 +132,7 @@ RtspStart StartRtsp(const std::string& program, const ProgramSettings& settings,
 #else
   (void)program;
   (void)settings;
+  (void)cameras;
   (void)httpPorts;
 #endif
   return start;
@@ -156,7 +160,7 @@ RtspStart StartRtsp(const std::string& program, const ProgramSettings& settings,
       ui.Synchronize([&] { Form1.ShowListening(ports); });
       PrintAddress(address, ports);
       // Likewise the window goes on without RTSP if its port cannot be had.
-      rtspStart = StartRtsp(program, settings, listening);
+      rtspStart = StartRtsp(program, settings, cameras, listening);
       // The window goes on without the metrics if their port cannot be had; the reason is on
       // standard error.
       metricsStart = StartMetrics(program, settings, metrics);
@@ -202,7 +206,7 @@ int RunWithoutWindow(const std::string& program, const ProgramSettings& settings
     return EXIT_FAILURE;
   }
   PrintAddress(settings.address, ports);
-  const RtspStart rtspStart = StartRtsp(program, settings, listening);
+  const RtspStart rtspStart = StartRtsp(program, settings, cameras, listening);
   if (rtspStart.failed) return EXIT_FAILURE;
   const MetricsStart metricsStart = StartMetrics(program, settings, metrics);
   if (metricsStart.failed) return EXIT_FAILURE;

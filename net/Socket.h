@@ -98,8 +98,12 @@ struct Endpoint {
   IpAddress address = IpAddress::AnyIPv4();
   std::uint16_t port = 0;
 };
-// The peer's address and port of a connected socket.
-SysResult<Endpoint> PeerEndpoint(const FileDescriptor& socket);
+// The peer's address and port of a connected socket. The handle's form serves a socket another
+// library owns (the RTSP server's clients).
+SysResult<Endpoint> PeerEndpoint(DescriptorTraits::Handle socket);
+inline SysResult<Endpoint> PeerEndpoint(const FileDescriptor& socket) {
+  return PeerEndpoint(socket.Get());
+}
 
 // Makes a send to a vanished peer fail with EPIPE instead of killing the process.
 void IgnoreSigPipe();
@@ -107,6 +111,9 @@ void IgnoreSigPipe();
 // Waits up to `timeout` (zero: looks once) for the peer to close or reset the connection; true
 // once it has. Bytes it sends meanwhile stay unread for whoever reads next. A worker that waits
 // for something else on a client's behalf uses it to stop waiting for a client that has left.
-bool WaitPeerGone(const FileDescriptor& socket, std::chrono::milliseconds timeout);
+bool WaitPeerGone(DescriptorTraits::Handle socket, std::chrono::milliseconds timeout);
+inline bool WaitPeerGone(const FileDescriptor& socket, std::chrono::milliseconds timeout) {
+  return WaitPeerGone(socket.Get(), timeout);
+}
 
 }  // namespace zv

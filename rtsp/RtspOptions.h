@@ -11,7 +11,9 @@
 #include "core/Constants.h"
 #include "core/TickCount.h"
 #include "encoder/FrameFormat.h"
+#include "auth/LoginGuard.h"
 #include "fault/FaultPlan.h"
+#include "server/ServerEvents.h"
 
 namespace zv {
 
@@ -31,6 +33,11 @@ struct RtspOptions {
   // The camera's number (from 1), from which, with each session's order, its faults' random
   // choices follow.
   std::uint64_t camera = 1;
+  // The password check of --auth-file, shared with the HTTP stream so that a network's failed
+  // logins count on both; none when null.
+  std::shared_ptr<LoginGuard> logins;
+  // Who hears of the server's events (refused logins); nobody when null.
+  std::shared_ptr<ServerEvents> events;
 };
 
 }  // namespace zv

@@ -11,6 +11,7 @@
 
 #include "rtsp/RtpJpegSize.h"
 #include "rtsp/RtspCardFeed.h"
+#include "rtsp/RtspLogin.h"
 #include "rtsp/RtspPaths.h"
 
 namespace zv {
@@ -116,6 +117,15 @@ Result<std::unique_ptr<RtspServer>> RtspServer::Listen(GMainLoopThread& loop,
     const GObjectHandle<GstRTSPMountPoints> mounts(gst_rtsp_server_get_mount_points(rtsp));
     // The mount points take the factory's reference.
     gst_rtsp_mount_points_add_factory(mounts.Get(), "/", factory);
+
+    if (options.logins) {
+      const GObjectHandle<GstRTSPAuth> login = MakeRtspLogin(options.logins, options.events);
+      gst_rtsp_server_set_auth(rtsp, login.Get());
+      // A password check may wait (the back-off, the turn at the hash), and a client's requests
+      // are handled on its thread: each client gets one of its own, so that nobody else waits.
+      const GObjectHandle<GstRTSPThreadPool> threads(gst_rtsp_server_get_thread_pool(rtsp));
+      gst_rtsp_thread_pool_set_max_threads(threads.Get(), -1);
+    }
 
     const auto timeoutS = static_cast<guint>(options.sessionTimeout.count());
     g_signal_connect(rtsp, "client-connected", G_CALLBACK(ClientConnected),

@@ -51,6 +51,9 @@ class THTTPServer : public TThreadSocket {
 
   [[nodiscard]] const IpAddress& Address() const { return address_; }
   [[nodiscard]] const CameraRole& Role() const { return role_; }
+  // Who hears of this camera's events; the camera's RTSP server tells the same. Set before the
+  // start and never changed, so any thread may read it.
+  [[nodiscard]] const std::shared_ptr<ServerEvents>& Events() const { return options_.events; }
 
   // Requests a stop, wakes the listener and waits for its thread. Workers already running go
   // on. A stop makes no report.

@@ -199,10 +199,10 @@ SysResult<std::uint16_t> LocalPort(const FileDescriptor& socket) {
   return {PortOf(address), 0};
 }
 
-SysResult<Endpoint> PeerEndpoint(const FileDescriptor& socket) {
+SysResult<Endpoint> PeerEndpoint(DescriptorTraits::Handle socket) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
-  if (::getpeername(socket.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  if (::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     return {Endpoint{}, errno};
   }
   return {Endpoint{AddressOf(address), PortOf(address)}, 0};
@@ -210,11 +210,11 @@ SysResult<Endpoint> PeerEndpoint(const FileDescriptor& socket) {
 
 void IgnoreSigPipe() { ::signal(SIGPIPE, SIG_IGN); }
 
-bool WaitPeerGone(const FileDescriptor& socket, std::chrono::milliseconds timeout) {
+bool WaitPeerGone(DescriptorTraits::Handle socket, std::chrono::milliseconds timeout) {
   // POLLRDHUP alone, not POLLIN: a FIN shows even behind bytes the client sent after its
   // request, and those bytes do not end the wait.
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  pollfd entry{socket.Get(), POLLRDHUP, 0};
+  pollfd entry{socket, POLLRDHUP, 0};
   for (;;) {
     const auto left = std::max(
         std::chrono::milliseconds(0),

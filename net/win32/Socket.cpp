@@ -200,7 +200,7 @@ SysResult<std::uint16_t> LocalPort(const FileDescriptor& socket) {
   return {PortOf(address), 0};
 }
 
-SysResult<Endpoint> PeerEndpoint(const FileDescriptor& socket) {
+SysResult<Endpoint> PeerEndpoint(DescriptorTraits::Handle socket) {
   sockaddr_storage address{};
   int length = sizeof address;
   if (::getpeername(ToSocket(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -212,7 +212,7 @@ SysResult<Endpoint> PeerEndpoint(const FileDescriptor& socket) {
 // Windows has no SIGPIPE: a send to a vanished peer fails with an error.
 void IgnoreSigPipe() {}
 
-bool WaitPeerGone(const FileDescriptor& socket, std::chrono::milliseconds timeout) {
+bool WaitPeerGone(DescriptorTraits::Handle socket, std::chrono::milliseconds timeout) {
   // Winsock has no POLLRDHUP: a FIN shows as readable with nothing to read, which a peek tells
   // apart from bytes the client sent after its request. Behind such bytes a FIN cannot be seen,
   // and the wait then lasts its whole time, as if the client were still there.
