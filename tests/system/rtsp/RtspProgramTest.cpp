@@ -12,7 +12,9 @@
 #include "net/FileDescriptor.h"
 #include "testing/ChildProcess.h"
 #include "tests/support/Loopback.h"
+#include "tests/system/http/PasswordFile.h"
 #include "tests/system/interop/ClientRuns.h"
+#include "tests/system/interop/TempDirectory.h"
 
 namespace zv::test {
 namespace {
@@ -52,6 +54,50 @@ TEST(RtspProgram, PrintsTheRtspUrlAndServesItBesideTheHttpStream) {
   EXPECT_EQ(probe.out, "mjpeg,640,400\n") << probe.err;
   StreamPart part;
   EXPECT_TRUE(ReadPart(viewer, part));
+}
+
+// Under --auth-file the RTSP side asks for the same users as the HTTP stream: ffprobe with the
+// right password in its URL reads the card, and one with a wrong password is refused and the
+// log tells of it with the user name alone.
+TEST(RtspProgram, AsksForTheUsersOfThePasswordFile) {
+  const TempDirectory directory;
+  ASSERT_FALSE(directory.Path().empty());
+  const PasswordFile passwords = MakePasswordFile(directory.Path());
+  ASSERT_FALSE(passwords.path.empty()) << passwords.problem;
+  ChildProcess program({.argv = {ZV_PROGRAM, "--headless", "--port", "0", "--listen", "127.0.0.1",
+                                 "--rtsp-port", "0", "--auth-file", passwords.path.string(),
+                                 "--log", "text"},
+                        .errors = ChildProcess::Stream::Collect});
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(program.ReadLine(kStartTimeout)) << "no address line";
+  const std::optional<std::string> rtsp = program.ReadLine(kStartTimeout);
+  ASSERT_TRUE(rtsp) << "no RTSP line";
+  const std::uint16_t port = PortAfter(*rtsp, "rtsp://127.0.0.1:");
+  ASSERT_NE(port, 0) << *rtsp;
+  const auto probe = [port](std::string_view password) {
+    return RunProcess({"ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-select_streams",
+                       "v:0", "-show_entries", "stream=codec_name,width,height", "-of", "csv=p=0",
+                       "rtsp://" + std::string(kUser) + ":" + std::string(password) +
+                           "@127.0.0.1:" + std::to_string(port) + "/"},
+                      kClientTimeout);
+  };
+  const ProcessResult right = probe(kPassword);
+  ASSERT_TRUE(right.started) << "ffprobe is not installed";
+  EXPECT_EQ(right.out, "mjpeg,640,400\n") << right.err;
+  const ProcessResult wrong = probe("wrong-password");
+  EXPECT_NE(wrong.exitCode, 0);
+  EXPECT_NE(wrong.err.find("401"), std::string::npos) << wrong.err;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return program.CollectedErrors().find("event=login_failed") != std::string::npos;
+      },
+      kStartTimeout))
+      << program.CollectedErrors();
+  const std::string log = program.CollectedErrors();
+  const std::size_t at = log.find("event=login_failed");
+  const std::string line = log.substr(at, log.find('\n', at) - at);
+  EXPECT_NE(line.find("user=\"user\""), std::string::npos) << line;
+  EXPECT_EQ(log.find("wrong-password"), std::string::npos) << log;
 }
 
 // A port another socket holds: the program says where, why and what to try, and ends with the
