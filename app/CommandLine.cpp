@@ -368,9 +368,10 @@ CommandLineResult ParseCommandLine(std::string_view programName,
       ->multi_option_policy(last)
       ->check(Check(CheckSnapshotPath));
   app.add_option("--auth-file", authFile,
-                 "Ask for HTTP Basic credentials, checked against the\n"
-                 "user:hash lines of FILE (hashes as made by htpasswd -B or\n"
-                 "openssl passwd -6); the file must be private to its owner")
+                 "Ask for Basic credentials (HTTP, and RTSP under\n"
+                 "--rtsp-port), checked against the user:hash lines of FILE\n"
+                 "(hashes as made by htpasswd -B or openssl passwd -6); the\n"
+                 "file must be private to its owner")
       ->type_name("FILE")
       ->multi_option_policy(last);
   app.add_option("--cors", corsOrigin,
