@@ -86,6 +86,8 @@ struct RtspStart {
 #ifndef _WIN32
   std::unique_ptr<GMainLoopThread> loop;
   std::vector<std::unique_ptr<RtspServer>> servers;
+  // The ports they took, in the cameras' order.
+  std::vector<std::uint16_t> ports;
 #endif
   bool failed = false;
 };
@@ -96,7 +98,6 @@ RtspStart StartRtsp(const std::string& program, const ProgramSettings& settings,
 #ifndef _WIN32
   if (!settings.rtspPort) return start;
   start.loop = std::make_unique<GMainLoopThread>();
-  std::vector<std::uint16_t> ports;
   for (std::size_t k = 0; k < httpPorts.size(); ++k) {
     // A camera whose HTTP listener could not start has been reported; it serves no RTSP either.
     if (!httpPorts[k]) continue;
@@ -124,10 +125,10 @@ RtspStart StartRtsp(const std::string& program, const ProgramSettings& settings,
       start.failed = true;
       return start;
     }
-    ports.push_back(listening.value()->Port());
+    start.ports.push_back(listening.value()->Port());
     start.servers.push_back(std::move(listening.value()));
   }
-  std::printf("%s\n", RtspAddressLine(settings.address, ports).c_str());
+  std::printf("%s\n", RtspAddressLine(settings.address, start.ports).c_str());
   std::fflush(stdout);
 #else
   (void)program;
@@ -161,6 +162,9 @@ RtspStart StartRtsp(const std::string& program, const ProgramSettings& settings,
       PrintAddress(address, ports);
       // Likewise the window goes on without RTSP if its port cannot be had.
       rtspStart = StartRtsp(program, settings, cameras, listening);
+#ifndef _WIN32
+      if (!rtspStart.ports.empty()) ui.Synchronize([&] { Form1.ShowRtsp(rtspStart.ports); });
+#endif
       // The window goes on without the metrics if their port cannot be had; the reason is on
       // standard error.
       metricsStart = StartMetrics(program, settings, metrics);

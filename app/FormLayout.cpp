@@ -17,4 +17,8 @@ FormTexts FormTextsFor(const IpAddress& address, std::span<const std::uint16_t> 
           StreamUrl(address, ports.front())};
 }
 
+std::string RtspRowText(const IpAddress& address, std::span<const std::uint16_t> rtspPorts) {
+  return "RTSP : " + RtspUrl(address, rtspPorts.front());
+}
+
 }  // namespace zv

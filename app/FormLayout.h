@@ -18,6 +18,9 @@ inline constexpr int kLabelLeftPx = 16;
 inline constexpr int kLabel1TopPx = 16;
 inline constexpr int kLabel2TopPx = 40;
 inline constexpr int kLabel3TopPx = 72;
+// Under --rtsp-port the window grows by one row: the RTSP address takes Label3's place, and
+// Label3 and the window's bottom move down by this much.
+inline constexpr int kRtspRowPx = 24;
 
 // Every text of the window is Arial, 15 pixels high, of normal weight; the link is blue and
 // underlined.
@@ -40,5 +43,8 @@ FormTexts FormTextsFor(const IpAddress& address, std::uint16_t port);
 // For several cameras, their first and last ports: "Zembroview 8082–9081", "Zembroview IP sur
 // les ports 8082 à 9081", and the first camera's URL. One port gives the texts above.
 FormTexts FormTextsFor(const IpAddress& address, std::span<const std::uint16_t> ports);
+
+// The row that names the RTSP address, the first camera's: "RTSP : rtsp://127.0.0.1:8554/".
+std::string RtspRowText(const IpAddress& address, std::span<const std::uint16_t> rtspPorts);
 
 }  // namespace zv

@@ -22,6 +22,11 @@ class FormWindow {
   void Show();
   // Sets the caption and the texts of Label1 and Label2.
   void SetTexts(const FormTexts& texts);
+#ifndef _WIN32
+  // Adds the row that names the RTSP address, above Label3, which moves down with the window's
+  // bottom; later calls change its text. Only where the program serves RTSP.
+  void ShowRtspRow(const std::string& text);
+#endif
 
   // The toolkit's window and labels, defined by each toolkit's file; named here so that its
   // callbacks can reach them.

@@ -30,6 +30,12 @@ void TForm1::ShowListening(std::span<const std::uint16_t> ports) {
   window_.SetTexts(texts);
 }
 
+#ifndef _WIN32
+void TForm1::ShowRtsp(std::span<const std::uint16_t> ports) {
+  window_.ShowRtspRow(RtspRowText(address_, ports));
+}
+#endif
+
 void TForm1::FormCreate() {
   // The listener starts at once, so the stream is served before the window is first shown. The
   // network start-up a system may need is the socket layer's own business.

@@ -31,6 +31,11 @@ class TForm1 {
   // Names `ports`, where the listeners listen, in the caption, the labels and the link: one
   // port, or the first and the last. Called on the UI thread.
   void ShowListening(std::span<const std::uint16_t> ports);
+#ifndef _WIN32
+  // Names the first camera's RTSP address in a row of its own; `ports` are the RTSP servers'.
+  // Called on the UI thread.
+  void ShowRtsp(std::span<const std::uint16_t> ports);
+#endif
   [[nodiscard]] CameraSet& Cameras() const { return *FServer; }
 
  private:

@@ -16,6 +16,10 @@ struct FormWindow::Widgets {
   GtkWidget* Label1 = nullptr;
   GtkWidget* Label2 = nullptr;
   GtkWidget* Label3 = nullptr;
+  GtkWidget* client = nullptr;
+  // The RTSP address, made when there is one.
+  GtkWidget* rtspRow = nullptr;
+  GtkCssProvider* style = nullptr;
   // Whether the first button went down over Label2 and has not come up since.
   bool label2Pressed = false;
 };
@@ -113,6 +117,7 @@ FormWindow::FormWindow(std::function<void()> onLabel2Click)
   gtk_css_provider_load_from_data(style, StyleSheet().c_str(), -1, nullptr);
 
   GtkWidget* client = gtk_fixed_new();
+  w.client = client;
   gtk_widget_set_size_request(client, kClientWidthPx, kClientHeightPx);
   gtk_container_add(GTK_CONTAINER(w.window), client);
 
@@ -134,11 +139,27 @@ FormWindow::FormWindow(std::function<void()> onLabel2Click)
   gtk_fixed_put(GTK_FIXED(client), w.Label1, kLabelLeftPx, kLabel1TopPx);
   gtk_fixed_put(GTK_FIXED(client), link, kLabelLeftPx, kLabel2TopPx);
   gtk_fixed_put(GTK_FIXED(client), w.Label3, kLabelLeftPx, kLabel3TopPx);
-  g_object_unref(style);
+  // Kept for the RTSP row; the window lives as long as the process.
+  w.style = style;
 }
 
 // The window lives as long as the process: closing it ends the process before this could run.
 FormWindow::~FormWindow() = default;
+
+void FormWindow::ShowRtspRow(const std::string& text) {
+  Widgets& w = *widgets_;
+  if (w.rtspRow == nullptr) {
+    w.rtspRow = gtk_label_new(nullptr);
+    ApplyStyle(w.rtspRow, w.style);
+    // A URL to paste into a player: the browser the link opens cannot play it.
+    gtk_label_set_selectable(GTK_LABEL(w.rtspRow), TRUE);
+    gtk_fixed_put(GTK_FIXED(w.client), w.rtspRow, kLabelLeftPx, kLabel3TopPx);
+    gtk_fixed_move(GTK_FIXED(w.client), w.Label3, kLabelLeftPx, kLabel3TopPx + kRtspRowPx);
+    gtk_widget_set_size_request(w.client, kClientWidthPx, kClientHeightPx + kRtspRowPx);
+    gtk_widget_show(w.rtspRow);
+  }
+  gtk_label_set_text(GTK_LABEL(w.rtspRow), text.c_str());
+}
 
 void FormWindow::Show() { gtk_widget_show_all(widgets_->window); }
 

@@ -705,6 +705,8 @@ TEST(StreamAddress, TheRtspLineNamesEveryCamerasRtspUrl) {
   EXPECT_EQ(RtspAddressLine(*IpAddress::Parse("::"), two),
             "RTSP: rtsp://[::1]:8554/ rtsp://[::1]:8555/");
   EXPECT_EQ(RtspUrl(*IpAddress::Parse("10.1.2.3"), 1), "rtsp://10.1.2.3:1/");
+  // The window's row names the first camera's, as its link does.
+  EXPECT_EQ(RtspRowText(*IpAddress::Parse("::"), two), "RTSP : rtsp://[::1]:8554/");
   const std::string failed =
       RtspCannotServeLine("zembroview", IpAddress::AnyIPv4(), 8554, "Address already in use");
   EXPECT_EQ(failed,

@@ -240,6 +240,43 @@ TEST_F(WindowTest, AppearsAtItsPlaceWithAFixedSizeAndCanOnlyBeMovedAndClosed) {
             std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"});
 }
 
+// With RTSP the window grows by one row, where the RTSP address is named above the credit line,
+// which moves down with the window's bottom; it stays of a fixed size.
+TEST_F(WindowTest, WithRtspTheWindowGrowsByTheRowOfTheRtspAddress) {
+  constexpr int kRtspRow = 24;
+  constexpr int kCreditTop = 72;
+  const Shown shown = StartAndShow({"--listen", "127.0.0.1", "--rtsp-port", "0"});
+  ASSERT_NE(shown.port, 0) << "no address line";
+  ASSERT_TRUE(shown.window.has_value()) << "no window captioned " << Caption(shown.port);
+  const std::optional<std::string> rtsp = app_->WaitForLine(
+      [](const std::string& line) { return line.starts_with("RTSP: rtsp://127.0.0.1:"); },
+      kStartTimeout);
+  ASSERT_TRUE(rtsp) << "no RTSP line";
+  std::optional<XWindowGeometry> geometry;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        geometry = probe_->Geometry(*shown.window);
+        return geometry && geometry->height == kClientHeight + kRtspRow;
+      },
+      kStartTimeout))
+      << (geometry ? geometry->height : -1);
+  const std::optional<XSizeLimits> limits = probe_->NormalHintLimits(*shown.window);
+  ASSERT_TRUE(limits.has_value());
+  EXPECT_EQ(limits->minHeight, kClientHeight + kRtspRow);
+  EXPECT_EQ(limits->maxHeight, kClientHeight + kRtspRow);
+  // The credit line's dark text now ends below where it began without RTSP, plus its height.
+  std::optional<XPixelBox> text;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        text = probe_->FindPixels(*shown.window, [](const XRgb& pixel) {
+          return pixel.red < 64 && pixel.green < 64 && pixel.blue < 64;
+        });
+        return text && text->bottom > kCreditTop + kRtspRow;
+      },
+      kStartTimeout))
+      << (text ? text->bottom : -1);
+}
+
 TEST_F(WindowTest, AClickOnTheAddressOpensItAndAClickBesideItDoesNot) {
   const Shown shown = StartAndShow();
   const std::uint16_t port = shown.port;
