@@ -113,6 +113,7 @@ RtspStart StartRtsp(const std::string& program, const ProgramSettings& settings,
     options.camera = static_cast<std::uint64_t>(number);
     options.logins = settings.stream.http.logins;
     options.events = cameras.Camera(number).Events();
+    options.connections = cameras.Camera(number).Connections();
     const auto port = static_cast<std::uint16_t>(
         *settings.rtspPort == 0 ? 0 : *settings.rtspPort + static_cast<int>(k));
     Result<std::unique_ptr<RtspServer>> listening =
@@ -247,7 +248,8 @@ int RunApplication(int argc, char** argv) {
     }
     metrics =
         std::make_shared<Metrics>(ZV_VERSION, std::move(checksWaiting), settings.cameras,
-                                  settings.stream.faults ? FaultCounts::On : FaultCounts::Off);
+                                  settings.stream.faults ? FaultCounts::On : FaultCounts::Off,
+                                  settings.rtspPort ? RtspCounts::On : RtspCounts::Off);
   }
   std::shared_ptr<EventLog> log;
   if (settings.log) {

@@ -146,15 +146,35 @@ std::string_view RefusalName(Refusal reason) {
   return "max_clients";
 }
 
+std::string_view TransportName(Transport transport) {
+  switch (transport) {
+    case Transport::Http:
+      return "http";
+    case Transport::RtspUdp:
+      return "udp";
+    case Transport::RtspTcp:
+      return "tcp";
+  }
+  return "http";
+}
+
 std::string ConnectionLine(LogFormat format, std::chrono::system_clock::time_point time,
                            const ConnectionSummary& summary, std::optional<CameraTag> camera) {
-  std::vector<Field> fields = Head(format, time, "connection", summary.peer, camera);
-  fields.push_back({"request", Quoted(format, ClientText(RequestLineForLog(summary.requestLine)))});
-  fields.push_back({"answer", Word(format, AnswerName(summary.answer))});
-  if (summary.status) {
-    fields.push_back({"status", std::to_string(*summary.status)});
-  } else if (format == LogFormat::Json) {
-    fields.push_back({"status", "null"});
+  std::vector<Field> fields;
+  if (summary.transport == Transport::Http) {
+    fields = Head(format, time, "connection", summary.peer, camera);
+    fields.push_back(
+        {"request", Quoted(format, ClientText(RequestLineForLog(summary.requestLine)))});
+    fields.push_back({"answer", Word(format, AnswerName(summary.answer))});
+    if (summary.status) {
+      fields.push_back({"status", std::to_string(*summary.status)});
+    } else if (format == LogFormat::Json) {
+      fields.push_back({"status", "null"});
+    }
+  } else {
+    // An RTSP session: its peer is its RTSP connection's, and its frames went as RTP.
+    fields = Head(format, time, "rtsp_session", summary.peer, camera);
+    fields.push_back({"transport", Word(format, TransportName(summary.transport))});
   }
   fields.push_back({"frames", std::to_string(summary.frames)});
   fields.push_back({"bytes", std::to_string(summary.bytes)});

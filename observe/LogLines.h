@@ -29,6 +29,8 @@ std::string RequestLineForLog(std::string_view requestLine);
 // The words a line uses for its values.
 std::string_view EndName(ConnectionEnd end);
 std::string_view RefusalName(Refusal reason);
+// "http", or an RTSP session's "udp" or "tcp".
+std::string_view TransportName(Transport transport);
 
 std::string ConnectionLine(LogFormat format, std::chrono::system_clock::time_point time,
                            const ConnectionSummary& summary,

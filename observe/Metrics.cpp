@@ -3,10 +3,11 @@
 namespace zv {
 
 Metrics::Metrics(std::string version, std::function<std::size_t()> checksWaiting, int cameraCount,
-                 FaultCounts faultCounts)
+                 FaultCounts faultCounts, RtspCounts rtspCounts)
     : version_(std::move(version)),
       checksWaiting_(std::move(checksWaiting)),
       faultCounts_(faultCounts),
+      rtspCounts_(rtspCounts),
       cameras_(cameraCount > 1 ? static_cast<std::size_t>(cameraCount) : 0) {}
 
 Metrics::CameraCounters* Metrics::Camera(std::optional<int> camera) {
@@ -32,6 +33,11 @@ void Metrics::ConnectionStarted(std::optional<int> camera) {
 void Metrics::ConnectionEnded(ConnectionEnd end, std::optional<int> camera,
                               std::string_view faults) {
   Add(open_, -1);
+  Ended(end, faults);
+  if (CameraCounters* own = Camera(camera)) Add(own->open, -1);
+}
+
+void Metrics::Ended(ConnectionEnd end, std::string_view faults) {
   // Told once per connection, at its end: a few names to split, not a cost per frame.
   while (!faults.empty()) {
     const std::size_t comma = faults.find(',');
@@ -41,7 +47,23 @@ void Metrics::ConnectionEnded(ConnectionEnd end, std::optional<int> camera,
     faults = comma == std::string_view::npos ? std::string_view() : faults.substr(comma + 1);
   }
   if (end == ConnectionEnd::Vanished) Add(peersGivenUp_, 1);
-  if (CameraCounters* own = Camera(camera)) Add(own->open, -1);
+}
+
+void Metrics::SessionStarted(Transport transport) {
+  SessionCounters& counters = sessions_.at(RtspTransportIndex(transport));
+  Add(counters.open, 1);
+  Add(counters.total, 1);
+}
+
+void Metrics::SessionSent(Transport transport, std::int64_t frames, std::int64_t bytes) {
+  SessionCounters& counters = sessions_.at(RtspTransportIndex(transport));
+  if (frames != 0) Add(counters.frames, frames);
+  if (bytes != 0) Add(counters.bytes, bytes);
+}
+
+void Metrics::SessionEnded(Transport transport, ConnectionEnd end, std::string_view faults) {
+  Add(sessions_.at(RtspTransportIndex(transport)).open, -1);
+  Ended(end, faults);
 }
 
 void Metrics::Sent(std::int64_t frames, std::int64_t bytes, std::optional<int> camera) {
@@ -93,6 +115,14 @@ MetricsSnapshot Metrics::Read() const {
     values.faultConnections.emplace();
     for (std::size_t i = 0; i < kFaultKindCount; ++i) {
       values.faultConnections->at(i) = Get(faultConnections_.at(i));
+    }
+  }
+  if (rtspCounts_ == RtspCounts::On) {
+    values.rtspSessions.emplace();
+    for (std::size_t i = 0; i < kRtspTransportCount; ++i) {
+      const SessionCounters& counters = sessions_.at(i);
+      values.rtspSessions->at(i) = {Get(counters.open), Get(counters.total), Get(counters.frames),
+                                    Get(counters.bytes)};
     }
   }
   values.cameras.reserve(cameras_.size());

@@ -26,13 +26,16 @@ namespace zv {
 
 // Whether the metrics count the connections given each fault (under --fault).
 enum class FaultCounts { Off, On };
+// Whether the metrics count RTSP sessions (under --rtsp-port).
+enum class RtspCounts { Off, On };
 
 class Metrics {
  public:
   // `checksWaiting` says how many password checks wait for their turn; none given: 0.
   // `cameraCount`: the cameras of the process; beyond 1, each has counters of its own.
   explicit Metrics(std::string version, std::function<std::size_t()> checksWaiting = {},
-                   int cameraCount = 1, FaultCounts faultCounts = FaultCounts::Off);
+                   int cameraCount = 1, FaultCounts faultCounts = FaultCounts::Off,
+                   RtspCounts rtspCounts = RtspCounts::Off);
 
   // The camera's listener listens on `port`; until then its counts are not shown.
   void Listening(int camera, std::uint16_t port);
@@ -44,6 +47,11 @@ class Metrics {
   void FirstFrameSent(std::chrono::steady_clock::duration latency);
   void Refused(Refusal reason, std::optional<int> camera = std::nullopt);
   void LoginFailed(std::optional<int> camera = std::nullopt);
+  // An RTSP session's start, frames and end, by its transport (RtspUdp or RtspTcp). Its end's
+  // faults and a peer given up count as a connection's do.
+  void SessionStarted(Transport transport);
+  void SessionSent(Transport transport, std::int64_t frames, std::int64_t bytes);
+  void SessionEnded(Transport transport, ConnectionEnd end, std::string_view faults = {});
 
   [[nodiscard]] MetricsSnapshot Read() const;
 
@@ -67,6 +75,8 @@ class Metrics {
   };
   // The counters of camera `camera`; null when the event has none of its own.
   CameraCounters* Camera(std::optional<int> camera);
+  // Counts the faults named in `faults` ("drop,corrupt"), and a peer given up.
+  void Ended(ConnectionEnd end, std::string_view faults);
 
   const std::string version_;
   const std::function<std::size_t()> checksWaiting_;
@@ -82,6 +92,15 @@ class Metrics {
   Counter peersGivenUp_{0};
   const FaultCounts faultCounts_;
   std::array<Counter, kFaultKindCount> faultConnections_{};
+  const RtspCounts rtspCounts_;
+  struct SessionCounters {
+    Counter open{0};
+    Counter total{0};
+    Counter frames{0};
+    Counter bytes{0};
+  };
+  // By RtspTransportIndex.
+  std::array<SessionCounters, kRtspTransportCount> sessions_{};
   // Index k - 1 for camera k; empty with one camera. Never resized, so the counters stay put.
   std::vector<CameraCounters> cameras_;
 };

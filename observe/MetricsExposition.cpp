@@ -91,6 +91,26 @@ void CameraFamilies(std::string& out, const std::vector<CameraSnapshot>& cameras
                [](const CameraSnapshot& c) { return c.failedLogins; });
 }
 
+// The RTSP sessions' families, by transport; they are apart from the HTTP connections' own.
+void RtspFamilies(std::string& out, const std::array<SessionSnapshot, 2>& sessions) {
+  const auto family = [&](std::string_view name, std::string_view type, std::string_view help,
+                          std::int64_t SessionSnapshot::*value) {
+    Family(out, name, type, help);
+    for (const Transport transport : {Transport::RtspUdp, Transport::RtspTcp}) {
+      Sample(out, name, "{transport=\"" + std::string(TransportName(transport)) + "\"}",
+             std::to_string(sessions.at(RtspTransportIndex(transport)).*value));
+    }
+  };
+  family("zembroview_rtsp_sessions_open", "gauge", "RTSP sessions playing now, by transport.",
+         &SessionSnapshot::open);
+  family("zembroview_rtsp_sessions_total", "counter",
+         "RTSP sessions played since the start, by transport.", &SessionSnapshot::total);
+  family("zembroview_rtsp_frames_sent_total", "counter",
+         "JPEG frames handed to RTSP sessions, by transport.", &SessionSnapshot::framesSent);
+  family("zembroview_rtsp_bytes_sent_total", "counter",
+         "JPEG bytes handed to RTSP sessions, by transport.", &SessionSnapshot::bytesSent);
+}
+
 }  // namespace
 
 std::string LabelValue(std::string_view text) {
@@ -163,6 +183,7 @@ std::string MetricsExposition(const MetricsSnapshot& values) {
              std::to_string(values.faultConnections->at(kind)));
     }
   }
+  if (values.rtspSessions) RtspFamilies(out, *values.rtspSessions);
   if (!values.cameras.empty()) CameraFamilies(out, values.cameras);
   return out;
 }

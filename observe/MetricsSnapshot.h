@@ -29,6 +29,14 @@ struct CameraSnapshot {
   std::int64_t failedLogins = 0;
 };
 
+// The RTSP sessions of one transport.
+struct SessionSnapshot {
+  std::int64_t open = 0;
+  std::int64_t total = 0;
+  std::int64_t framesSent = 0;
+  std::int64_t bytesSent = 0;
+};
+
 struct MetricsSnapshot {
   std::string version;
   std::int64_t connectionsOpen = 0;
@@ -47,6 +55,8 @@ struct MetricsSnapshot {
   std::int64_t checksWaiting = 0;
   // Under --fault, the connections given each kind of fault, by FaultKind; nothing without it.
   std::optional<std::array<std::int64_t, kFaultKindCount>> faultConnections;
+  // Under --rtsp-port, the RTSP sessions by transport: UDP, then TCP; nothing without it.
+  std::optional<std::array<SessionSnapshot, 2>> rtspSessions;
   // Each camera that listens, in order of number; none with a single camera, whose counts are
   // the process's.
   std::vector<CameraSnapshot> cameras;

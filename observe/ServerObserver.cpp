@@ -21,7 +21,11 @@ void ServerObserver::ConnectionStarted(const Endpoint& /*peer*/) {
 }
 
 void ServerObserver::ConnectionEnded(const ConnectionSummary& summary) {
-  if (metrics_) metrics_->ConnectionEnded(summary.end, cameraNumber_, summary.faults);
+  if (metrics_ && summary.transport != Transport::Http) {
+    metrics_->SessionEnded(summary.transport, summary.end, summary.faults);
+  } else if (metrics_) {
+    metrics_->ConnectionEnded(summary.end, cameraNumber_, summary.faults);
+  }
   if (log_) log_->ConnectionEnded(summary, Tag());
 }
 
@@ -41,6 +45,14 @@ void ServerObserver::FirstFrameSent(std::chrono::steady_clock::duration latency)
 
 void ServerObserver::Sent(std::int64_t frames, std::int64_t bytes) {
   if (metrics_) metrics_->Sent(frames, bytes, cameraNumber_);
+}
+
+void ServerObserver::SessionStarted(const Endpoint& /*peer*/, Transport transport) {
+  if (metrics_) metrics_->SessionStarted(transport);
+}
+
+void ServerObserver::SessionSent(Transport transport, std::int64_t frames, std::int64_t bytes) {
+  if (metrics_) metrics_->SessionSent(transport, frames, bytes);
 }
 
 }  // namespace zv

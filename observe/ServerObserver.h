@@ -32,6 +32,8 @@ class ServerObserver : public ServerEvents {
   void LoginFailed(const Endpoint& peer, std::string_view user) override;
   void FirstFrameSent(std::chrono::steady_clock::duration latency) override;
   void Sent(std::int64_t frames, std::int64_t bytes) override;
+  void SessionStarted(const Endpoint& peer, Transport transport) override;
+  void SessionSent(Transport transport, std::int64_t frames, std::int64_t bytes) override;
 
  private:
   // The tag the log's lines carry: nothing without a camera number.

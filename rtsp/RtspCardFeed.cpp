@@ -12,11 +12,23 @@
 
 namespace zv {
 
-RtspCardFeed::RtspCardFeed(GstAppSrc* appsrc, const RtspOptions& options, ConnectionFaults faults)
-    : appsrc_(appsrc), options_(options), faults_(std::move(faults)) {}
+namespace {
+constexpr const char* kReportKey = "zv-session-report";
+}  // namespace
 
-void RtspCardFeed::Attach(GstAppSrc* appsrc, const RtspOptions& options, ConnectionFaults faults) {
-  auto* feed = new RtspCardFeed(appsrc, options, std::move(faults));
+RtspCardFeed::RtspCardFeed(GstAppSrc* appsrc, const RtspOptions& options, ConnectionFaults faults,
+                           std::unique_ptr<RtspSessionReport> report)
+    : appsrc_(appsrc), options_(options), faults_(std::move(faults)), report_(std::move(report)) {}
+
+RtspSessionReport* RtspCardFeed::ReportOf(GstAppSrc* appsrc) {
+  return static_cast<RtspSessionReport*>(g_object_get_data(G_OBJECT(appsrc), kReportKey));
+}
+
+void RtspCardFeed::Attach(GstAppSrc* appsrc, const RtspOptions& options, ConnectionFaults faults,
+                          std::unique_ptr<RtspSessionReport> report) {
+  // Owned by the feed, which the appsrc frees with itself: the pointer lives as long as it.
+  if (report) g_object_set_data(G_OBJECT(appsrc), kReportKey, report.get());
+  auto* feed = new RtspCardFeed(appsrc, options, std::move(faults), std::move(report));
   GstAppSrcCallbacks callbacks{};
   callbacks.need_data = [](GstAppSrc*, guint, gpointer data) {
     static_cast<RtspCardFeed*>(data)->NeedData();
@@ -71,6 +83,7 @@ void RtspCardFeed::NeedData() {
     const TMemoryStream& jpeg = frames_->Jpeg();
     const DamagedPart part = DamagePart(plan, jpeg.Data(), jpeg.Size(), faults_.Random(), damaged_);
     frames_->Sent(part.bytes);
+    if (report_) report_->FrameSent(static_cast<std::int64_t>(part.bytes));
     GstBuffer* buffer = gst_buffer_new_memdup(part.data, part.bytes);
     GST_BUFFER_PTS(buffer) = drawnAt;
     GST_BUFFER_DURATION(buffer) =

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 #include "fault/ConnectionFaults.h"
 #include "rtsp/RtspOptions.h"
+#include "rtsp/RtspSessionReport.h"
 #include "server/CardFrames.h"
 #include "server/FrameSchedule.h"
 
@@ -24,13 +26,19 @@ class RtspCardFeed {
  public:
   // Makes a feed for `appsrc` and hands it to the appsrc, which frees it with itself. `faults`
   // are what this session is to commit to its frames; none by default.
-  static void Attach(GstAppSrc* appsrc, const RtspOptions& options, ConnectionFaults faults = {});
+  // `report`, when given, tells the session's start, frames and end to the camera's events; it
+  // can be found from the appsrc (ReportOf) while the appsrc lives.
+  static void Attach(GstAppSrc* appsrc, const RtspOptions& options, ConnectionFaults faults = {},
+                     std::unique_ptr<RtspSessionReport> report = nullptr);
+  // The report of the feed of `appsrc`; null if it has none.
+  static RtspSessionReport* ReportOf(GstAppSrc* appsrc);
 
   RtspCardFeed(const RtspCardFeed&) = delete;
   RtspCardFeed& operator=(const RtspCardFeed&) = delete;
 
  private:
-  RtspCardFeed(GstAppSrc* appsrc, const RtspOptions& options, ConnectionFaults faults);
+  RtspCardFeed(GstAppSrc* appsrc, const RtspOptions& options, ConnectionFaults faults,
+               std::unique_ptr<RtspSessionReport> report);
 
   // On the appsrc's streaming thread: waits until the next frame is due, then makes and pushes
   // it.
@@ -54,6 +62,7 @@ class RtspCardFeed {
   std::int64_t part_ = 0;
   // A frame's copy that a fault damages, so that the encoder's own file stays whole.
   std::vector<std::uint8_t> damaged_;
+  std::unique_ptr<RtspSessionReport> report_;
 };
 
 }  // namespace zv

@@ -13,6 +13,7 @@
 #include "encoder/FrameFormat.h"
 #include "auth/LoginGuard.h"
 #include "fault/FaultPlan.h"
+#include "server/ConnectionCounter.h"
 #include "server/ServerEvents.h"
 
 namespace zv {
@@ -36,8 +37,11 @@ struct RtspOptions {
   // The password check of --auth-file, shared with the HTTP stream so that a network's failed
   // logins count on both; none when null.
   std::shared_ptr<LoginGuard> logins;
-  // Who hears of the server's events (refused logins); nobody when null.
+  // Who hears of the server's events (sessions, refusals, refused logins); nobody when null.
   std::shared_ptr<ServerEvents> events;
+  // The camera's count of connections, in which each session takes a place from its first SETUP
+  // to its end, within the camera's limits; none counted when null.
+  std::shared_ptr<ConnectionCounter> connections;
 };
 
 }  // namespace zv

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <gst/app/gstappsrc.h>
@@ -13,6 +14,8 @@
 #include "rtsp/RtspCardFeed.h"
 #include "rtsp/RtspLogin.h"
 #include "rtsp/RtspPaths.h"
+#include "rtsp/RtspSessionReport.h"
+#include "server/ConnectionSlot.h"
 
 namespace zv {
 namespace {
@@ -41,8 +44,19 @@ struct FactorySettings {
   std::atomic<std::uint64_t> mediaMade{0};
 };
 
+// The peer of the client whose request is being handled on this thread; nothing outside one.
+std::optional<Endpoint> CurrentPeer() {
+  const GstRTSPContext* context = gst_rtsp_context_get_current();
+  if (context == nullptr || context->conn == nullptr) return std::nullopt;
+  const SysResult<Endpoint> peer =
+      PeerEndpoint(g_socket_get_fd(gst_rtsp_connection_get_read_socket(context->conn)));
+  if (!peer.ok()) return std::nullopt;
+  return peer.value;
+}
+
 // Each new media (one per session: the factory shares none) gets its own feed, with the
-// server's settings and its share of the faults.
+// server's settings, its share of the faults and the report of its session to the events. It
+// is made while the client's DESCRIBE or SETUP is handled, whose peer the session's is.
 void ConfigureMedia(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data) {
   auto* settings = static_cast<FactorySettings*>(data);
   const std::uint64_t order = ++settings->mediaMade;
@@ -50,36 +64,136 @@ void ConfigureMedia(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data) {
   GstElement* element = gst_rtsp_media_get_element(media);
   GstElement* source = gst_bin_get_by_name_recurse_up(GST_BIN(element), "src");
   if (source != nullptr) {
-    RtspCardFeed::Attach(GST_APP_SRC(source), options,
-                         options.faults ? options.faults->ForRtspSession(options.camera, order)
-                                        : ConnectionFaults());
+    ConnectionFaults faults = options.faults
+                                  ? options.faults->ForRtspSession(options.camera, order)
+                                  : ConnectionFaults();
+    std::unique_ptr<RtspSessionReport> report;
+    if (options.events) {
+      report = std::make_unique<RtspSessionReport>(options.events, CurrentPeer().value_or(Endpoint{}),
+                                                   faults.Any() ? faults.Names() : std::string());
+    }
+    RtspCardFeed::Attach(GST_APP_SRC(source), options, std::move(faults), std::move(report));
     gst_object_unref(source);
   }
   gst_object_unref(element);
 }
+
+// The report of the session whose media is `media`; null if it has none.
+RtspSessionReport* ReportOfMedia(GstRTSPMedia* media) {
+  if (media == nullptr) return nullptr;
+  GstElement* element = gst_rtsp_media_get_element(media);
+  GstElement* source = gst_bin_get_by_name_recurse_up(GST_BIN(element), "src");
+  RtspSessionReport* report = source != nullptr ? RtspCardFeed::ReportOf(GST_APP_SRC(source)) : nullptr;
+  if (source != nullptr) gst_object_unref(source);
+  gst_object_unref(element);
+  return report;
+}
+
+// What every client's handlers share with the server; each client holds a reference, so that
+// a handler still running as the server is taken down finds it whole.
+struct ClientSettings {
+  guint sessionTimeoutS = 0;
+  std::shared_ptr<ServerEvents> events;
+  std::shared_ptr<ConnectionCounter> connections;
+};
+using SharedClientSettings = std::shared_ptr<const ClientSettings>;
+
+void ForgetClientSettings(gpointer data, GClosure*) {
+  delete static_cast<SharedClientSettings*>(data);
+}
+
+const ClientSettings& SettingsOf(gpointer data) {
+  return **static_cast<const SharedClientSettings*>(data);
+}
+
+// The place in the camera's count that a client's first SETUP took, until its session holds it.
+constexpr const char* kPendingSlotKey = "zv-pending-slot";
+constexpr const char* kSessionSlotKey = "zv-session-slot";
+
+void FreeSlot(gpointer slot) { delete static_cast<ConnectionSlot*>(slot); }
 
 GstRTSPStatusCode CheckDescribe(GstRTSPClient*, GstRTSPContext* context, gpointer) {
   const char* path = context->uri != nullptr ? context->uri->abspath : nullptr;
   return path != nullptr && RtspDescribesCard(path) ? GST_RTSP_STS_OK : GST_RTSP_STS_NOT_FOUND;
 }
 
-GstRTSPStatusCode CheckSetup(GstRTSPClient*, GstRTSPContext* context, gpointer) {
+// A SETUP of the card's stream alone; the first of a session takes a place among the camera's
+// connections, or is refused 503 when its limits are reached, as an HTTP client is.
+GstRTSPStatusCode CheckSetup(GstRTSPClient* client, GstRTSPContext* context, gpointer data) {
   const char* path = context->uri != nullptr ? context->uri->abspath : nullptr;
-  return path != nullptr && RtspSetsUpCard(path) ? GST_RTSP_STS_OK : GST_RTSP_STS_NOT_FOUND;
+  if (path == nullptr || !RtspSetsUpCard(path)) return GST_RTSP_STS_NOT_FOUND;
+  const ClientSettings& settings = SettingsOf(data);
+  if (context->session != nullptr || !settings.connections) return GST_RTSP_STS_OK;
+  const Endpoint peer = CurrentPeer().value_or(Endpoint{});
+  ConnectionCounter::Admission admission = settings.connections->Admit(peer.address);
+  if (admission.refusal) {
+    if (settings.events) settings.events->ConnectionRefused(peer, *admission.refusal);
+    return GST_RTSP_STS_SERVICE_UNAVAILABLE;
+  }
+  g_object_set_data_full(G_OBJECT(client), kPendingSlotKey,
+                         new ConnectionSlot(std::move(admission.slot)), FreeSlot);
+  return GST_RTSP_STS_OK;
 }
 
-void SetSessionTimeout(GstRTSPClient*, GstRTSPSession* session, gpointer data) {
-  gst_rtsp_session_set_timeout(session, GPOINTER_TO_UINT(data));
+// A new session is kept for the time-out asked for, and holds the place its SETUP took until
+// it is freed.
+void NewSession(GstRTSPClient* client, GstRTSPSession* session, gpointer data) {
+  gst_rtsp_session_set_timeout(session, SettingsOf(data).sessionTimeoutS);
+  if (gpointer slot = g_object_steal_data(G_OBJECT(client), kPendingSlotKey)) {
+    g_object_set_data_full(G_OBJECT(session), kSessionSlotKey, slot, FreeSlot);
+  }
+}
+
+// Once a SETUP is answered, the session's report starts, with the transport it chose.
+void SetupDone(GstRTSPClient*, GstRTSPContext* context, gpointer) {
+  GstRTSPStreamTransport* transport = context->trans;
+  if (transport == nullptr && context->sessmedia != nullptr) {
+    transport = gst_rtsp_session_media_get_transport(context->sessmedia, 0);
+  }
+  GstRTSPMedia* media = context->media;
+  if (media == nullptr && context->sessmedia != nullptr) {
+    media = gst_rtsp_session_media_get_media(context->sessmedia);
+  }
+  RtspSessionReport* report = ReportOfMedia(media);
+  if (transport == nullptr || report == nullptr) return;
+  const GstRTSPTransport* chosen = gst_rtsp_stream_transport_get_transport(transport);
+  report->Start(chosen != nullptr && chosen->lower_transport == GST_RTSP_LOWER_TRANS_TCP
+                           ? Transport::RtspTcp
+                           : Transport::RtspUdp);
 }
 
 void ClientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer data) {
+  const SharedClientSettings& settings = *static_cast<const SharedClientSettings*>(data);
   g_signal_connect(client, "pre-describe-request", G_CALLBACK(CheckDescribe), nullptr);
-  g_signal_connect(client, "pre-setup-request", G_CALLBACK(CheckSetup), nullptr);
-  g_signal_connect(client, "new-session", G_CALLBACK(SetSessionTimeout), data);
+  g_signal_connect_data(client, "pre-setup-request", G_CALLBACK(CheckSetup),
+                        new SharedClientSettings(settings), ForgetClientSettings, GConnectFlags{});
+  g_signal_connect_data(client, "new-session", G_CALLBACK(NewSession),
+                        new SharedClientSettings(settings), ForgetClientSettings, GConnectFlags{});
+  g_signal_connect(client, "setup-request", G_CALLBACK(SetupDone), nullptr);
+}
+
+// A session whose viewer fell silent for its time-out has vanished: its report says so before
+// it is freed.
+GstRTSPFilterResult MarkMediaVanished(GstRTSPSession*, GstRTSPSessionMedia* media, gpointer) {
+  if (RtspSessionReport* report = ReportOfMedia(gst_rtsp_session_media_get_media(media))) {
+    report->MarkVanished();
+  }
+  return GST_RTSP_FILTER_KEEP;
+}
+
+GstRTSPFilterResult FreeIfExpired(GstRTSPSessionPool*, GstRTSPSession* session, gpointer) {
+  if (!gst_rtsp_session_is_expired_usec(session, g_get_monotonic_time())) {
+    return GST_RTSP_FILTER_KEEP;
+  }
+  GList* kept = gst_rtsp_session_filter(session, MarkMediaVanished, nullptr);
+  g_list_free_full(kept, g_object_unref);
+  return GST_RTSP_FILTER_REMOVE;
 }
 
 gboolean FreeExpiredSessions(gpointer data) {
-  (void)gst_rtsp_session_pool_cleanup(static_cast<GstRTSPSessionPool*>(data));
+  GList* kept =
+      gst_rtsp_session_pool_filter(static_cast<GstRTSPSessionPool*>(data), FreeIfExpired, nullptr);
+  g_list_free_full(kept, g_object_unref);
   return G_SOURCE_CONTINUE;
 }
 
@@ -127,9 +241,13 @@ Result<std::unique_ptr<RtspServer>> RtspServer::Listen(GMainLoopThread& loop,
       gst_rtsp_thread_pool_set_max_threads(threads.Get(), -1);
     }
 
-    const auto timeoutS = static_cast<guint>(options.sessionTimeout.count());
-    g_signal_connect(rtsp, "client-connected", G_CALLBACK(ClientConnected),
-                     GUINT_TO_POINTER(timeoutS));
+    auto clients = std::make_shared<ClientSettings>();
+    clients->sessionTimeoutS = static_cast<guint>(options.sessionTimeout.count());
+    clients->events = options.events;
+    clients->connections = options.connections;
+    g_signal_connect_data(rtsp, "client-connected", G_CALLBACK(ClientConnected),
+                          new SharedClientSettings(std::move(clients)), ForgetClientSettings,
+                          GConnectFlags{});
 
     GError* error = nullptr;
     server->listening_ = AttachedSource(gst_rtsp_server_create_source(rtsp, nullptr, &error));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,7 +35,16 @@ enum class ConnectionAnswer { None, Stream, Snapshot, Status };
 // Why a connection was refused before any worker took it.
 enum class Refusal { MaxClients, MaxClientsPerAddress };
 
-// One connection, told once when it has ended.
+// How a stream's frames travel: an HTTP connection's response, or an RTSP session's RTP, over UDP
+// or interleaved in its RTSP connection (TCP).
+enum class Transport { Http, RtspUdp, RtspTcp };
+inline constexpr std::size_t kRtspTransportCount = 2;
+// RtspUdp as 0 and RtspTcp as 1, for the counters kept by RTSP transport.
+constexpr std::size_t RtspTransportIndex(Transport transport) {
+  return transport == Transport::RtspTcp ? 1 : 0;
+}
+
+// One connection (or RTSP session), told once when it has ended.
 struct ConnectionSummary {
   Endpoint peer;
   // The request line when the request was read; empty when it was not.
@@ -48,6 +58,8 @@ struct ConnectionSummary {
   ConnectionEnd end = ConnectionEnd::Closed;
   // The faults the connection was given (--fault), as "drop,corrupt"; empty: none.
   std::string faults;
+  // An RTSP session's summary has no request line, answer or status.
+  Transport transport = Transport::Http;
 };
 
 class ServerEvents {
@@ -67,6 +79,13 @@ class ServerEvents {
   // a second while it streams (kSentCountInterval) and once before ConnectionEnded, so that the
   // shared counters see no write per frame.
   virtual void Sent(std::int64_t /*frames*/, std::int64_t /*bytes*/) {}
+
+  // An RTSP session's first frame is on its way to `peer` over `transport` (RtspUdp or
+  // RtspTcp); its end is told by ConnectionEnded, with the transport in its summary.
+  virtual void SessionStarted(const Endpoint& /*peer*/, Transport /*transport*/) {}
+  // As Sent, for an RTSP session's frames.
+  virtual void SessionSent(Transport /*transport*/, std::int64_t /*frames*/,
+                           std::int64_t /*bytes*/) {}
 };
 
 }  // namespace zv

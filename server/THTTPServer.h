@@ -54,6 +54,9 @@ class THTTPServer : public TThreadSocket {
   // Who hears of this camera's events; the camera's RTSP server tells the same. Set before the
   // start and never changed, so any thread may read it.
   [[nodiscard]] const std::shared_ptr<ServerEvents>& Events() const { return options_.events; }
+  // The count of the camera's connections, within --max-clients and --max-clients-per-address;
+  // the camera's RTSP sessions take their places in it too.
+  [[nodiscard]] const std::shared_ptr<ConnectionCounter>& Connections() const { return counter_; }
 
   // Requests a stop, wakes the listener and waits for its thread. Workers already running go
   // on. A stop makes no report.

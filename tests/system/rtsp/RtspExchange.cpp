@@ -22,7 +22,22 @@ RtspResponse RtspExchange::Request(std::string_view method, std::string_view pat
 RtspResponse RtspExchange::ReadResponse() {
   RtspResponse response;
   std::string line;
-  if (!client_.ReadLine(line) || !line.starts_with("RTSP/1.0 ")) return response;
+  // After a PLAY over TCP, RTP and RTCP packets come interleaved ('$', the channel, a 16-bit
+  // length), and a response may come behind some of them.
+  std::string first;
+  for (int skipped = 0;; ++skipped) {
+    if (skipped > kMaxInterleavedSkipped || !client_.ReadExactly(1, first)) return response;
+    if (first != "$") break;
+    std::string header;
+    std::string packet;
+    if (!client_.ReadExactly(3, header)) return response;
+    const std::size_t length = (static_cast<std::uint8_t>(header[1]) << 8U) |
+                               static_cast<std::uint8_t>(header[2]);
+    if (!client_.ReadExactly(length, packet)) return response;
+  }
+  if (!client_.ReadLine(line)) return response;
+  line = first + line;
+  if (!line.starts_with("RTSP/1.0 ")) return response;
   response.status = static_cast<int>(std::strtol(line.c_str() + 9, nullptr, 10));
   response.head = line;
   for (;;) {

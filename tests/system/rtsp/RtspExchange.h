@@ -30,13 +30,16 @@ class RtspExchange {
   RtspResponse Request(std::string_view method, std::string_view path,
                        std::string_view fields = {});
 
-  // Reads one response: the status line, the fields and a body of Content-Length.
+  // Reads one response: the status line, the fields and a body of Content-Length; interleaved
+  // packets before it are read and dropped.
   RtspResponse ReadResponse();
 
   // The URL of `path` on this server.
   [[nodiscard]] std::string Url(std::string_view path) const;
 
  private:
+  // The interleaved packets a response may come behind, at most: about half a minute of frames.
+  static constexpr int kMaxInterleavedSkipped = 20000;
   std::uint16_t port_;
   LoopbackClient client_;
   int sequence_ = 0;

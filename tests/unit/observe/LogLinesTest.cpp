@@ -165,6 +165,33 @@ TEST(LogLines, ConnectionLines) {
   }
 }
 
+// An RTSP session's line: no request, answer or status, but the transport its RTP went by.
+TEST(LogLines, RtspSessionLines) {
+  const auto session = [](Transport transport, ConnectionEnd end, std::string faults) {
+    ConnectionSummary summary = Summary("", ConnectionAnswer::None, std::nullopt, 250, 5600123,
+                                        milliseconds{10000}, end);
+    summary.transport = transport;
+    summary.faults = std::move(faults);
+    return summary;
+  };
+  const std::string t =
+      "time=2024-03-05T07:08:09.012Z event=rtsp_session peer=\"192.0.2.7\" port=50123 ";
+  const std::string j =
+      R"({"time":"2024-03-05T07:08:09.012Z","event":"rtsp_session","peer":"192.0.2.7","port":50123,)";
+  const std::vector<EventCase> cases = {
+      {"tcp", session(Transport::RtspTcp, ConnectionEnd::Closed, ""),
+       t + "transport=tcp frames=250 bytes=5600123 seconds=10.000 end=closed",
+       j + R"("transport":"tcp","frames":250,"bytes":5600123,"seconds":10.000,"end":"closed"})"},
+      {"udp vanished with faults", session(Transport::RtspUdp, ConnectionEnd::Vanished, "stall"),
+       t + "transport=udp frames=250 bytes=5600123 seconds=10.000 end=vanished faults=stall",
+       j + R"("transport":"udp","frames":250,"bytes":5600123,"seconds":10.000,"end":"vanished","faults":"stall"})"},
+  };
+  for (const EventCase& c : cases) {
+    EXPECT_EQ(ConnectionLine(LogFormat::Text, kTime, c.summary), c.text + "\n") << c.name;
+    EXPECT_EQ(ConnectionLine(LogFormat::Json, kTime, c.summary), c.json + "\n") << c.name;
+  }
+}
+
 TEST(LogLines, LoginFailedAndRefusalLines) {
   const Endpoint v6 = Peer("2001:db8::7", 443);
   const std::vector<LineCase> cases = {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "http/HttpRequestParser.h"
@@ -138,6 +139,46 @@ TEST(Metrics, OneCameraShowsTheTotalsAlone) {
 
 // Under --fault each connection's faults are counted at its end, by kind; without it the
 // exposition has no such family.
+// RTSP sessions are counted by transport, apart from the HTTP connections, and shown only when
+// asked for; a session's faults and a vanished viewer count as a connection's do.
+TEST(Metrics, RtspSessionsAreCountedByTransportOnlyWhenAsked) {
+  Metrics rtsp("9.9", {}, 1, FaultCounts::On, RtspCounts::On);
+  rtsp.SessionStarted(Transport::RtspTcp);
+  rtsp.SessionSent(Transport::RtspTcp, 25, 1000);
+  rtsp.SessionSent(Transport::RtspTcp, 5, 200);
+  rtsp.SessionStarted(Transport::RtspUdp);
+  rtsp.SessionSent(Transport::RtspUdp, 3, 30);
+  rtsp.SessionStarted(Transport::RtspUdp);
+  rtsp.SessionEnded(Transport::RtspUdp, ConnectionEnd::Vanished, "stall");
+  const MetricsSnapshot values = rtsp.Read();
+  ASSERT_TRUE(values.rtspSessions);
+  const SessionSnapshot& udp = values.rtspSessions->at(0);
+  const SessionSnapshot& tcp = values.rtspSessions->at(1);
+  EXPECT_EQ(std::make_tuple(udp.open, udp.total, udp.framesSent, udp.bytesSent),
+            std::make_tuple(1, 2, 3, 30));
+  EXPECT_EQ(std::make_tuple(tcp.open, tcp.total, tcp.framesSent, tcp.bytesSent),
+            std::make_tuple(1, 1, 30, 1200));
+  EXPECT_EQ(values.connectionsOpen, 0);
+  EXPECT_EQ(values.connectionsTotal, 0);
+  EXPECT_EQ(values.framesSent, 0);
+  EXPECT_EQ(values.peersGivenUp, 1);
+  EXPECT_EQ(values.faultConnections->at(static_cast<std::size_t>(FaultKind::Stall)), 1);
+  const std::string exposition = MetricsExposition(values);
+  EXPECT_NE(exposition.find("# TYPE zembroview_rtsp_sessions_open gauge\n"
+                            "zembroview_rtsp_sessions_open{transport=\"udp\"} 1\n"
+                            "zembroview_rtsp_sessions_open{transport=\"tcp\"} 1\n"),
+            std::string::npos)
+      << exposition;
+  EXPECT_NE(exposition.find("zembroview_rtsp_sessions_total{transport=\"udp\"} 2\n"),
+            std::string::npos);
+  EXPECT_NE(exposition.find("zembroview_rtsp_frames_sent_total{transport=\"tcp\"} 30\n"),
+            std::string::npos);
+  EXPECT_NE(exposition.find("zembroview_rtsp_bytes_sent_total{transport=\"tcp\"} 1200\n"),
+            std::string::npos);
+  EXPECT_FALSE(Metrics("9.9").Read().rtspSessions);
+  EXPECT_EQ(MetricsExposition(Metrics("9.9").Read()).find("rtsp"), std::string::npos);
+}
+
 TEST(Metrics, FaultsAreCountedByKindOnlyWhenAsked) {
   Metrics faulty("9.9", {}, 1, FaultCounts::On);
   Metrics plain("9.9");
