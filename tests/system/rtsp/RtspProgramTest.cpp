@@ -15,6 +15,7 @@
 #include "tests/system/http/PasswordFile.h"
 #include "tests/system/interop/ClientRuns.h"
 #include "tests/system/interop/TempDirectory.h"
+#include "tests/system/observe/MetricsScrape.h"
 
 namespace zv::test {
 namespace {
@@ -98,6 +99,55 @@ TEST(RtspProgram, AsksForTheUsersOfThePasswordFile) {
   const std::string line = log.substr(at, log.find('\n', at) - at);
   EXPECT_NE(line.find("user=\"user\""), std::string::npos) << line;
   EXPECT_EQ(log.find("wrong-password"), std::string::npos) << log;
+}
+
+// The log has a line for each RTSP session, with its transport, and the metrics count the
+// sessions by transport, apart from the HTTP connections; promtool takes the exposition.
+TEST(RtspProgram, LogsAndCountsTheSessionsByTransport) {
+  ChildProcess program({.argv = {ZV_PROGRAM, "--headless", "--port", "0", "--listen", "127.0.0.1",
+                                 "--rtsp-port", "0", "--log", "text", "--metrics-port", "0"},
+                        .errors = ChildProcess::Stream::Collect});
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(program.ReadLine(kStartTimeout)) << "no address line";
+  const std::optional<std::string> rtsp = program.ReadLine(kStartTimeout);
+  ASSERT_TRUE(rtsp) << "no RTSP line";
+  const std::uint16_t port = PortAfter(*rtsp, "rtsp://127.0.0.1:");
+  ASSERT_NE(port, 0) << *rtsp;
+  const std::optional<std::string> metrics = program.ReadLine(kStartTimeout);
+  ASSERT_TRUE(metrics) << "no metrics line";
+  const std::uint16_t metricsPort = PortAfter(*metrics, "http://127.0.0.1:");
+  ASSERT_NE(metricsPort, 0) << *metrics;
+
+  const ProcessResult probe =
+      RunProcess({"ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-show_entries",
+                  "stream=codec_name", "-of", "csv=p=0",
+                  "rtsp://127.0.0.1:" + std::to_string(port) + "/"},
+                 kClientTimeout);
+  ASSERT_TRUE(probe.started) << "ffprobe is not installed";
+  EXPECT_EQ(probe.out, "mjpeg\n") << probe.err;
+  const std::optional<Scrape> scrape = WaitForScrape(
+      metricsPort,
+      [](const Scrape& s) {
+        return s.Value("zembroview_rtsp_sessions_total{transport=\"tcp\"}") == 1.0 &&
+               s.Value("zembroview_rtsp_sessions_open{transport=\"tcp\"}") == 0.0;
+      },
+      kStartTimeout);
+  ASSERT_TRUE(scrape) << "no scrape counted the session";
+  EXPECT_EQ(scrape->Value("zembroview_rtsp_sessions_total{transport=\"udp\"}"), 0.0);
+  EXPECT_GT(scrape->Value("zembroview_rtsp_frames_sent_total{transport=\"tcp\"}").value_or(0), 0);
+  EXPECT_EQ(scrape->Value("zembroview_connections_total"), 0.0);
+  const TempDirectory directory;
+  EXPECT_EQ(PromtoolCheck(scrape->text, directory.Path()), "");
+  ASSERT_TRUE(WaitUntil(
+      [&] { return program.CollectedErrors().find("event=rtsp_session") != std::string::npos; },
+      kStartTimeout))
+      << program.CollectedErrors();
+  const std::string log = program.CollectedErrors();
+  const std::size_t at = log.find("event=rtsp_session");
+  const std::string line = log.substr(at, log.find('\n', at) - at);
+  EXPECT_NE(line.find(" peer=\"127.0.0.1\" "), std::string::npos) << line;
+  EXPECT_NE(line.find(" transport=tcp frames="), std::string::npos) << line;
+  EXPECT_NE(line.find(" end=closed"), std::string::npos) << line;
 }
 
 // A port another socket holds: the program says where, why and what to try, and ends with the
