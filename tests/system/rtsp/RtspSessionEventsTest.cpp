@@ -150,6 +150,33 @@ TEST_F(RtspSessionEvents, ASessionIsToldAndHoldsItsPlaceUntilItsEnd) {
   EXPECT_EQ(status, 200);
 }
 
+// Sessions torn down give back their threads: after a first session has made the threads the
+// library keeps for the process, sessions that come and go leave the count where it was.
+TEST_F(RtspSessionEvents, SessionsTornDownGiveBackTheirThreads) {
+  constexpr int kSessions = 4;
+  ASSERT_NO_FATAL_FAILURE(Listen(ClientLimits{}));
+  const auto playAndTearDown = [&](int number) {
+    RtspExchange rtsp(server_->Port());
+    ASSERT_TRUE(rtsp.Connected());
+    int status = 0;
+    const std::string session = SetUp(rtsp, kTcp, status);
+    ASSERT_EQ(status, 200);
+    const std::string field = "Session: " + session + "\r\n";
+    ASSERT_EQ(rtsp.Request("PLAY", "/", field).status, 200);
+    ASSERT_TRUE(WaitUntil([&] { return events_->SentFrames() > 0; }, kEventTimeout));
+    ASSERT_EQ(rtsp.Request("TEARDOWN", "/", field).status, 200);
+    ASSERT_TRUE(WaitUntil([&] { return events_->Ended().size() == static_cast<std::size_t>(number); },
+                          kEventTimeout));
+  };
+  ASSERT_NO_FATAL_FAILURE(playAndTearDown(1));
+  ASSERT_TRUE(WaitUntil([&] { return server_->SessionCount() == 0; }, kEventTimeout));
+  const std::size_t before = CountThreads();
+  for (int i = 2; i <= kSessions + 1; ++i) ASSERT_NO_FATAL_FAILURE(playAndTearDown(i));
+  std::size_t after = 0;
+  EXPECT_TRUE(WaitUntil([&] { return (after = CountThreads()) <= before; }, kEventTimeout))
+      << before << " threads before, " << after << " after";
+}
+
 // A viewer over UDP that falls silent is freed by the session's time-out, and its end is told as
 // a vanished peer's; its place is given back.
 TEST_F(RtspSessionEvents, AVanishedUdpViewersSessionEndsAsVanished) {
