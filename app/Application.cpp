@@ -246,10 +246,9 @@ int RunApplication(int argc, char** argv) {
     if (const std::shared_ptr<LoginGuard> logins = settings.stream.http.logins) {
       checksWaiting = [logins] { return logins->ChecksWaiting(); };
     }
-    metrics =
-        std::make_shared<Metrics>(ZV_VERSION, std::move(checksWaiting), settings.cameras,
-                                  settings.stream.faults ? FaultCounts::On : FaultCounts::Off,
-                                  settings.rtspPort ? RtspCounts::On : RtspCounts::Off);
+    metrics = std::make_shared<Metrics>(ZV_VERSION, std::move(checksWaiting), settings.cameras,
+                                        settings.stream.faults ? FaultCounts::On : FaultCounts::Off,
+                                        settings.rtspPort ? RtspCounts::On : RtspCounts::Off);
   }
   std::shared_ptr<EventLog> log;
   if (settings.log) {

@@ -62,8 +62,8 @@ gboolean CheckRequest(const LoginState& state, GstRTSPContext* context) {
   }
   GObject* client = G_OBJECT(context->client);
   const std::shared_ptr<const Credentials> users = state.logins->Current();
-  if (const auto* accepted = static_cast<const AcceptedLogin*>(
-          g_object_get_data(client, kAcceptedLoginKey));
+  if (const auto* accepted =
+          static_cast<const AcceptedLogin*>(g_object_get_data(client, kAcceptedLoginKey));
       accepted != nullptr && accepted->credentials == users &&
       accepted->authorization == authorization) {
     return TRUE;
@@ -71,11 +71,9 @@ gboolean CheckRequest(const LoginState& state, GstRTSPContext* context) {
   // The client's own socket tells who asks, and whether it has left while its check waits.
   const int socket = g_socket_get_fd(gst_rtsp_connection_get_read_socket(context->conn));
   const SysResult<Endpoint> peer = PeerEndpoint(socket);
-  const LoginCheck check =
-      state.logins->Check(authorization, peer.value.address,
-                          [socket](std::chrono::milliseconds wait) {
-                            return WaitPeerGone(socket, wait);
-                          });
+  const LoginCheck check = state.logins->Check(
+      authorization, peer.value.address,
+      [socket](std::chrono::milliseconds wait) { return WaitPeerGone(socket, wait); });
   switch (check.verdict) {
     case LoginVerdict::Accepted:
       g_object_set_data_full(client, kAcceptedLoginKey,

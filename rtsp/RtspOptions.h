@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "auth/LoginGuard.h"
 #include "core/Constants.h"
 #include "core/TickCount.h"
 #include "encoder/FrameFormat.h"
-#include "auth/LoginGuard.h"
 #include "fault/FaultPlan.h"
 #include "server/ConnectionCounter.h"
 #include "server/ServerEvents.h"

@@ -64,13 +64,13 @@ void ConfigureMedia(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data) {
   GstElement* element = gst_rtsp_media_get_element(media);
   GstElement* source = gst_bin_get_by_name_recurse_up(GST_BIN(element), "src");
   if (source != nullptr) {
-    ConnectionFaults faults = options.faults
-                                  ? options.faults->ForRtspSession(options.camera, order)
-                                  : ConnectionFaults();
+    ConnectionFaults faults =
+        options.faults ? options.faults->ForRtspSession(options.camera, order) : ConnectionFaults();
     std::unique_ptr<RtspSessionReport> report;
     if (options.events) {
-      report = std::make_unique<RtspSessionReport>(options.events, CurrentPeer().value_or(Endpoint{}),
-                                                   faults.Any() ? faults.Names() : std::string());
+      report =
+          std::make_unique<RtspSessionReport>(options.events, CurrentPeer().value_or(Endpoint{}),
+                                              faults.Any() ? faults.Names() : std::string());
     }
     RtspCardFeed::Attach(GST_APP_SRC(source), options, std::move(faults), std::move(report));
     gst_object_unref(source);
@@ -83,7 +83,8 @@ RtspSessionReport* ReportOfMedia(GstRTSPMedia* media) {
   if (media == nullptr) return nullptr;
   GstElement* element = gst_rtsp_media_get_element(media);
   GstElement* source = gst_bin_get_by_name_recurse_up(GST_BIN(element), "src");
-  RtspSessionReport* report = source != nullptr ? RtspCardFeed::ReportOf(GST_APP_SRC(source)) : nullptr;
+  RtspSessionReport* report =
+      source != nullptr ? RtspCardFeed::ReportOf(GST_APP_SRC(source)) : nullptr;
   if (source != nullptr) gst_object_unref(source);
   gst_object_unref(element);
   return report;
@@ -158,8 +159,8 @@ void SetupDone(GstRTSPClient*, GstRTSPContext* context, gpointer) {
   if (transport == nullptr || report == nullptr) return;
   const GstRTSPTransport* chosen = gst_rtsp_stream_transport_get_transport(transport);
   report->Start(chosen != nullptr && chosen->lower_transport == GST_RTSP_LOWER_TRANS_TCP
-                           ? Transport::RtspTcp
-                           : Transport::RtspUdp);
+                    ? Transport::RtspTcp
+                    : Transport::RtspUdp);
 }
 
 void ClientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer data) {

@@ -20,8 +20,7 @@ namespace zv {
 class RtspSessionReport {
  public:
   // `peer` is the session's RTSP client; `faults` the faults it was given ("stall,corrupt").
-  RtspSessionReport(std::shared_ptr<ServerEvents> events, const Endpoint& peer,
-                    std::string faults);
+  RtspSessionReport(std::shared_ptr<ServerEvents> events, const Endpoint& peer, std::string faults);
   // Tells the end, if the session was started.
   ~RtspSessionReport();
   RtspSessionReport(const RtspSessionReport&) = delete;

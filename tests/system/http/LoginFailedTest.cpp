@@ -3,35 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "auth/Credentials.h"
 #include "auth/LoginGuard.h"
 #include "net/Socket.h"
+#include "tests/support/LoginRecorder.h"
 #include "tests/support/Loopback.h"
 #include "tests/system/http/HttpExchange.h"
 #include "tests/unit/auth/AuthorizationHeader.h"
 
 namespace zv::test {
 namespace {
-
-class RecordingEvents final : public ServerEvents {
- public:
-  void LoginFailed(const Endpoint& peer, std::string_view user) override {
-    const std::lock_guard lock(mutex_);
-    failures_.push_back(peer.address.ToString() + " " + std::string(user));
-  }
-  std::vector<std::string> Failures() {
-    const std::lock_guard lock(mutex_);
-    return failures_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> failures_;
-};
 
 // Sends `request` from `source` and returns the answer's status.
 int StatusFrom(const char* source, std::uint16_t port, const std::string& request) {
@@ -58,7 +42,7 @@ TEST(LoginFailed, IsToldWithTheAddressAndTheUserNameOnly) {
       "urRyr2YsyN8Vd/\n",
       "users");
   ASSERT_TRUE(credentials.ok()) << credentials.problem();
-  const auto events = std::make_shared<RecordingEvents>();
+  const auto events = std::make_shared<LoginRecorder>();
   StreamOptions options;
   options.http.snapshotPath = "/s.jpg";
   options.http.logins = std::make_shared<LoginGuard>(

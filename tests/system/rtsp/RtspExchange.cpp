@@ -31,8 +31,8 @@ RtspResponse RtspExchange::ReadResponse() {
     std::string header;
     std::string packet;
     if (!client_.ReadExactly(3, header)) return response;
-    const std::size_t length = (static_cast<std::uint8_t>(header[1]) << 8U) |
-                               static_cast<std::uint8_t>(header[2]);
+    const std::size_t length =
+        (static_cast<std::uint8_t>(header[1]) << 8U) | static_cast<std::uint8_t>(header[2]);
     if (!client_.ReadExactly(length, packet)) return response;
   }
   if (!client_.ReadLine(line)) return response;

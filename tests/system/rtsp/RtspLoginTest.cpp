@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,27 +14,12 @@
 #include "net/IpAddress.h"
 #include "rtsp/GMainLoopThread.h"
 #include "rtsp/RtspServer.h"
+#include "tests/support/LoginRecorder.h"
 #include "tests/system/rtsp/RtspExchange.h"
 #include "tests/unit/auth/AuthorizationHeader.h"
 
 namespace zv::test {
 namespace {
-
-class RecordingEvents final : public ServerEvents {
- public:
-  void LoginFailed(const Endpoint& peer, std::string_view user) override {
-    const std::lock_guard lock(mutex_);
-    failures_.push_back(peer.address.ToString() + " " + std::string(user));
-  }
-  std::vector<std::string> Failures() {
-    const std::lock_guard lock(mutex_);
-    return failures_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> failures_;
-};
 
 // The user "user" with the password "pass" (openssl passwd -6 -salt zvtestsalt pass).
 constexpr const char* kUsers =
@@ -60,7 +44,7 @@ class RtspLogin : public ::testing::Test {
     server_ = std::move(listening.value());
   }
 
-  std::shared_ptr<RecordingEvents> events_ = std::make_shared<RecordingEvents>();
+  std::shared_ptr<LoginRecorder> events_ = std::make_shared<LoginRecorder>();
   GMainLoopThread loop_;
   std::unique_ptr<RtspServer> server_;
 };
@@ -105,14 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
         LoginCase{"Right", "Authorization: " + BasicAuthorization("user", "pass") + "\r\n", 200,
                   ""},
         LoginCase{"None", "", 401, ""},
-        LoginCase{"WrongPassword",
-                  "Authorization: " + BasicAuthorization("user", "Pass") + "\r\n", 401,
-                  "127.0.0.1 user"},
-        LoginCase{"UnknownUser",
-                  "Authorization: " + BasicAuthorization("mallory", "pass") + "\r\n", 401,
-                  "127.0.0.1 mallory"},
-        LoginCase{"NotBasic", "Authorization: Digest username=\"user\"\r\n", 401,
-                  "127.0.0.1 "}),
+        LoginCase{"WrongPassword", "Authorization: " + BasicAuthorization("user", "Pass") + "\r\n",
+                  401, "127.0.0.1 user"},
+        LoginCase{"UnknownUser", "Authorization: " + BasicAuthorization("mallory", "pass") + "\r\n",
+                  401, "127.0.0.1 mallory"},
+        LoginCase{"NotBasic", "Authorization: Digest username=\"user\"\r\n", 401, "127.0.0.1 "}),
     [](const ::testing::TestParamInfo<LoginCase>& info) { return info.param.name; });
 
 // A whole session's requests with right credentials: each is served, over the one connection

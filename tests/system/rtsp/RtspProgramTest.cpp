@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "net/FileDescriptor.h"
 #include "testing/ChildProcess.h"
@@ -26,6 +27,35 @@ std::uint16_t PortAfter(const std::string& line, const std::string& prefix) {
   const std::size_t at = line.find(prefix);
   if (at == std::string::npos) return 0;
   return static_cast<std::uint16_t>(std::stoul(line.substr(at + prefix.size())));
+}
+
+// The program on ports the system chooses, with RTSP, `extra` options and its standard error
+// collected for the log.
+ChildProcess::Setup LoggingProgram(const std::vector<std::string>& extra) {
+  std::vector<std::string> argv{ZV_PROGRAM, "--headless", "--port",      "0",
+                                "--listen", "127.0.0.1",  "--rtsp-port", "0"};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  return {.argv = argv, .errors = ChildProcess::Stream::Collect};
+}
+
+// Reads the address line and the RTSP line: the RTSP port, or 0 if they did not come.
+std::uint16_t ReadRtspPort(ChildProcess& program) {
+  if (!program.ReadLine(kStartTimeout)) return 0;
+  const std::optional<std::string> rtsp = program.ReadLine(kStartTimeout);
+  return rtsp ? PortAfter(*rtsp, "RTSP: rtsp://127.0.0.1:") : 0;
+}
+
+// The first line of the log with `event`, once it has come; nothing after the time-out.
+std::optional<std::string> WaitForLogLine(ChildProcess& program, const std::string& event) {
+  const std::string key = "event=" + event + " ";
+  if (!WaitUntil([&] { return program.CollectedErrors().find(key) != std::string::npos; },
+                 kStartTimeout)) {
+    return std::nullopt;
+  }
+  const std::string log = program.CollectedErrors();
+  const std::size_t at = log.rfind('\n', log.find(key));
+  const std::size_t begin = at == std::string::npos ? 0 : at + 1;
+  return log.substr(begin, log.find('\n', begin) - begin);
 }
 
 TEST(RtspProgram, PrintsTheRtspUrlAndServesItBesideTheHttpStream) {
@@ -65,19 +95,13 @@ TEST(RtspProgram, AsksForTheUsersOfThePasswordFile) {
   ASSERT_FALSE(directory.Path().empty());
   const PasswordFile passwords = MakePasswordFile(directory.Path());
   ASSERT_FALSE(passwords.path.empty()) << passwords.problem;
-  ChildProcess program({.argv = {ZV_PROGRAM, "--headless", "--port", "0", "--listen", "127.0.0.1",
-                                 "--rtsp-port", "0", "--auth-file", passwords.path.string(),
-                                 "--log", "text"},
-                        .errors = ChildProcess::Stream::Collect});
+  ChildProcess program(LoggingProgram({"--auth-file", passwords.path.string(), "--log", "text"}));
   ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(program.ReadLine(kStartTimeout)) << "no address line";
-  const std::optional<std::string> rtsp = program.ReadLine(kStartTimeout);
-  ASSERT_TRUE(rtsp) << "no RTSP line";
-  const std::uint16_t port = PortAfter(*rtsp, "rtsp://127.0.0.1:");
-  ASSERT_NE(port, 0) << *rtsp;
+  const std::uint16_t port = ReadRtspPort(program);
+  ASSERT_NE(port, 0) << "no RTSP line";
   const auto probe = [port](std::string_view password) {
-    return RunProcess({"ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-select_streams",
-                       "v:0", "-show_entries", "stream=codec_name,width,height", "-of", "csv=p=0",
+    return RunProcess({"ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-select_streams", "v:0",
+                       "-show_entries", "stream=codec_name,width,height", "-of", "csv=p=0",
                        "rtsp://" + std::string(kUser) + ":" + std::string(password) +
                            "@127.0.0.1:" + std::to_string(port) + "/"},
                       kClientTimeout);
@@ -88,41 +112,28 @@ TEST(RtspProgram, AsksForTheUsersOfThePasswordFile) {
   const ProcessResult wrong = probe("wrong-password");
   EXPECT_NE(wrong.exitCode, 0);
   EXPECT_NE(wrong.err.find("401"), std::string::npos) << wrong.err;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        return program.CollectedErrors().find("event=login_failed") != std::string::npos;
-      },
-      kStartTimeout))
-      << program.CollectedErrors();
-  const std::string log = program.CollectedErrors();
-  const std::size_t at = log.find("event=login_failed");
-  const std::string line = log.substr(at, log.find('\n', at) - at);
-  EXPECT_NE(line.find("user=\"user\""), std::string::npos) << line;
-  EXPECT_EQ(log.find("wrong-password"), std::string::npos) << log;
+  const std::optional<std::string> line = WaitForLogLine(program, "login_failed");
+  ASSERT_TRUE(line) << program.CollectedErrors();
+  EXPECT_NE(line->find(" user=\"user\""), std::string::npos) << *line;
+  EXPECT_EQ(program.CollectedErrors().find("wrong-password"), std::string::npos);
 }
 
 // The log has a line for each RTSP session, with its transport, and the metrics count the
 // sessions by transport, apart from the HTTP connections; promtool takes the exposition.
 TEST(RtspProgram, LogsAndCountsTheSessionsByTransport) {
-  ChildProcess program({.argv = {ZV_PROGRAM, "--headless", "--port", "0", "--listen", "127.0.0.1",
-                                 "--rtsp-port", "0", "--log", "text", "--metrics-port", "0"},
-                        .errors = ChildProcess::Stream::Collect});
+  ChildProcess program(LoggingProgram({"--log", "text", "--metrics-port", "0"}));
   ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(program.ReadLine(kStartTimeout)) << "no address line";
-  const std::optional<std::string> rtsp = program.ReadLine(kStartTimeout);
-  ASSERT_TRUE(rtsp) << "no RTSP line";
-  const std::uint16_t port = PortAfter(*rtsp, "rtsp://127.0.0.1:");
-  ASSERT_NE(port, 0) << *rtsp;
+  const std::uint16_t port = ReadRtspPort(program);
+  ASSERT_NE(port, 0) << "no RTSP line";
   const std::optional<std::string> metrics = program.ReadLine(kStartTimeout);
   ASSERT_TRUE(metrics) << "no metrics line";
   const std::uint16_t metricsPort = PortAfter(*metrics, "http://127.0.0.1:");
   ASSERT_NE(metricsPort, 0) << *metrics;
 
-  const ProcessResult probe =
-      RunProcess({"ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-show_entries",
-                  "stream=codec_name", "-of", "csv=p=0",
-                  "rtsp://127.0.0.1:" + std::to_string(port) + "/"},
-                 kClientTimeout);
+  const ProcessResult probe = RunProcess(
+      {"ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-show_entries", "stream=codec_name",
+       "-of", "csv=p=0", "rtsp://127.0.0.1:" + std::to_string(port) + "/"},
+      kClientTimeout);
   ASSERT_TRUE(probe.started) << "ffprobe is not installed";
   EXPECT_EQ(probe.out, "mjpeg\n") << probe.err;
   const std::optional<Scrape> scrape = WaitForScrape(
@@ -138,16 +149,11 @@ TEST(RtspProgram, LogsAndCountsTheSessionsByTransport) {
   EXPECT_EQ(scrape->Value("zembroview_connections_total"), 0.0);
   const TempDirectory directory;
   EXPECT_EQ(PromtoolCheck(scrape->text, directory.Path()), "");
-  ASSERT_TRUE(WaitUntil(
-      [&] { return program.CollectedErrors().find("event=rtsp_session") != std::string::npos; },
-      kStartTimeout))
-      << program.CollectedErrors();
-  const std::string log = program.CollectedErrors();
-  const std::size_t at = log.find("event=rtsp_session");
-  const std::string line = log.substr(at, log.find('\n', at) - at);
-  EXPECT_NE(line.find(" peer=\"127.0.0.1\" "), std::string::npos) << line;
-  EXPECT_NE(line.find(" transport=tcp frames="), std::string::npos) << line;
-  EXPECT_NE(line.find(" end=closed"), std::string::npos) << line;
+  const std::optional<std::string> line = WaitForLogLine(program, "rtsp_session");
+  ASSERT_TRUE(line) << program.CollectedErrors();
+  EXPECT_NE(line->find(" peer=\"127.0.0.1\" "), std::string::npos) << *line;
+  EXPECT_NE(line->find(" transport=tcp frames="), std::string::npos) << *line;
+  EXPECT_NE(line->find(" end=closed"), std::string::npos) << *line;
 }
 
 // A port another socket holds: the program says where, why and what to try, and ends with the

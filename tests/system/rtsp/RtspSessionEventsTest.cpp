@@ -94,7 +94,8 @@ class RtspSessionEvents : public ::testing::Test {
   static std::string SetUp(RtspExchange& rtsp, const std::string& transport, int& status) {
     status = rtsp.Request("DESCRIBE", "/", "Accept: application/sdp\r\n").status;
     if (status != 200) return {};
-    const RtspResponse setup = rtsp.Request("SETUP", "/stream=0", "Transport: " + transport + "\r\n");
+    const RtspResponse setup =
+        rtsp.Request("SETUP", "/stream=0", "Transport: " + transport + "\r\n");
     status = setup.status;
     const std::string field = FieldOf(setup.head, "Session");
     return field.substr(0, field.find(';'));
@@ -165,8 +166,9 @@ TEST_F(RtspSessionEvents, SessionsTornDownGiveBackTheirThreads) {
     ASSERT_EQ(rtsp.Request("PLAY", "/", field).status, 200);
     ASSERT_TRUE(WaitUntil([&] { return events_->SentFrames() > 0; }, kEventTimeout));
     ASSERT_EQ(rtsp.Request("TEARDOWN", "/", field).status, 200);
-    ASSERT_TRUE(WaitUntil([&] { return events_->Ended().size() == static_cast<std::size_t>(number); },
-                          kEventTimeout));
+    ASSERT_TRUE(
+        WaitUntil([&] { return events_->Ended().size() == static_cast<std::size_t>(number); },
+                  kEventTimeout));
   };
   ASSERT_NO_FATAL_FAILURE(playAndTearDown(1));
   ASSERT_TRUE(WaitUntil([&] { return server_->SessionCount() == 0; }, kEventTimeout));

@@ -168,8 +168,8 @@ TEST(LogLines, ConnectionLines) {
 // An RTSP session's line: no request, answer or status, but the transport its RTP went by.
 TEST(LogLines, RtspSessionLines) {
   const auto session = [](Transport transport, ConnectionEnd end, std::string faults) {
-    ConnectionSummary summary = Summary("", ConnectionAnswer::None, std::nullopt, 250, 5600123,
-                                        milliseconds{10000}, end);
+    ConnectionSummary summary =
+        Summary("", ConnectionAnswer::None, std::nullopt, 250, 5600123, milliseconds{10000}, end);
     summary.transport = transport;
     summary.faults = std::move(faults);
     return summary;
