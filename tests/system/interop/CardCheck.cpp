@@ -494,7 +494,8 @@ bool IsFullFrame(const DecodedImage& frame, FrameSize size) {
 }
 
 ::testing::AssertionResult ShowsNumberedCards(RawVideoFile& frames, std::size_t count,
-                                              const FrameNumberCheck& showsNumber) {
+                                              const FrameNumberCheck& showsNumber,
+                                              std::size_t missingAtMost) {
   if (!frames.Opened()) return ::testing::AssertionFailure() << "no output file";
   if (!frames.EndsOnAFrame()) return ::testing::AssertionFailure() << "a frame is cut short";
   if (frames.FrameCount() != count) {
@@ -505,18 +506,47 @@ bool IsFullFrame(const DecodedImage& frame, FrameSize size) {
       showsNumber ? showsNumber : [size](const DecodedImage& frame, std::int32_t number) {
         return ShowsFrameNumber(frame, number, size);
       };
+  const auto highest = static_cast<std::int32_t>(count + missingAtMost);
+  // How far either side a frame that shows none of the numbers it may is read, to say what it
+  // shows instead.
+  constexpr std::int32_t kLookedAround = 50;
+  std::int32_t previous = 0;
   for (std::size_t index = 0; index < count; ++index) {
     const DecodedImage frame = frames.Frame(index);
-    const auto number = static_cast<std::int32_t>(index + 1);
     if (const auto card = ShowsTestCard(frame, size); !card) {
-      return ::testing::AssertionFailure() << "frame " << number << ": " << card.message();
+      if (missingAtMost == 0) {
+        return ::testing::AssertionFailure() << "frame " << index + 1 << ": " << card.message();
+      }
+      return ::testing::AssertionFailure()
+             << "frame " << index + 1 << " of the output, after frame " << previous << ": "
+             << card.message();
     }
-    if (const auto shown = shows(frame, number); !shown) {
-      return ::testing::AssertionFailure() << "frame " << number << ": " << shown.message();
+    // The frame's number is the first above the last one's that it shows; the frames still to
+    // come need numbers above it, within the highest allowed.
+    const auto later = static_cast<std::int32_t>(count - index - 1);
+    std::int32_t number = previous + 1;
+    ::testing::AssertionResult shown = shows(frame, number);
+    while (!shown && number < highest - later) shown = shows(frame, ++number);
+    if (!shown) {
+      if (missingAtMost == 0) {
+        return ::testing::AssertionFailure() << "frame " << number << ": " << shown.message();
+      }
+      // Which number it does show, if any near, says whether frames were lost or came back.
+      std::string actually = "none near";
+      for (std::int32_t other = std::max(1, previous - kLookedAround);
+           other <= number + kLookedAround; ++other) {
+        if (other != number && shows(frame, other)) actually = std::to_string(other);
+      }
+      return ::testing::AssertionFailure()
+             << "frame " << index + 1 << " of the output, after frame " << previous
+             << ", shows none of the numbers up to " << number << " (" << missingAtMost
+             << " frames may be missing) but " << actually << ": " << shown.message();
     }
-    if (index == 1 && shows(frame, number - 1)) {
-      return ::testing::AssertionFailure() << "frames 1 and 2 cannot be told apart";
+    if (index == 1 && shows(frame, previous)) {
+      return ::testing::AssertionFailure()
+             << "frames " << previous << " and " << number << " cannot be told apart";
     }
+    previous = number;
   }
   return ::testing::AssertionSuccess();
 }

@@ -61,8 +61,11 @@ int NumberCellMismatches(const DecodedImage& frame, const DecodedImage& referenc
 // Whether a client's output holds exactly `count` whole frames, each showing the card at the
 // file's frame size with its number, 1 to `count` in order, and whether the number check tells
 // neighbouring numbers apart. Without a check of its own, the numbers are read by
-// ShowsFrameNumber at the file's frame size.
+// ShowsFrameNumber at the file's frame size. A client that may lose frames (RTP over UDP) is
+// allowed `missingAtMost` of them: the numbers must still rise from frame to frame, and none
+// be above `count` + `missingAtMost`, so that a late first frame counts among the losses.
 ::testing::AssertionResult ShowsNumberedCards(RawVideoFile& frames, std::size_t count,
-                                              const FrameNumberCheck& showsNumber = {});
+                                              const FrameNumberCheck& showsNumber = {},
+                                              std::size_t missingAtMost = 0);
 
 }  // namespace zv::test

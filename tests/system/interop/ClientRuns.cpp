@@ -1,6 +1,9 @@
 #include "tests/system/interop/ClientRuns.h"
 
+#include <algorithm>
+#include <array>
 #include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "tests/system/interop/CardCheck.h"
@@ -98,22 +101,61 @@ ProcessResult RunHeadlessChromium(const std::filesystem::path& profile,
   return RunProcess(argv, kBrowserTimeout);
 }
 
+namespace {
+
+// What ffmpeg's RTSP reader says of datagrams that never came, or came too late: the packets
+// missed, the wait for them given up, a frame's packets that do not belong together (its end
+// lost, or its start), and the frame dropped for want of them; and its log's note that it said
+// the same again.
+bool SaysOnlyWhatWasLost(const std::string& errors) {
+  static constexpr std::array<std::string_view, 6> kLossWords{
+      "RTP: missed ",    "max delay reached",          "dropping old packet received too late",
+      "dropping frame.", "RTP timestamps don't match", "Last message repeated "};
+  std::istringstream lines(errors);
+  for (std::string line; std::getline(lines, line);) {
+    if (std::none_of(kLossWords.begin(), kLossWords.end(), [&](std::string_view words) {
+          return line.find(words) != std::string::npos;
+        })) {
+      return false;
+    }
+  }
+  return true;
+}
+
+::testing::AssertionResult FfmpegReadsCards(const std::string& url,
+                                            const std::filesystem::path& directory, int frames,
+                                            const std::vector<std::string>& inputOptions,
+                                            const FrameNumberCheck& showsNumber, FrameSize size,
+                                            std::size_t missingAtMost) {
+  const std::filesystem::path output = directory / "frames.yuv";
+  const ProcessResult decode = DecodeWithFfmpeg(url, output, frames, inputOptions);
+  if (!decode.started) return ::testing::AssertionFailure() << "ffmpeg is not installed";
+  if (decode.timedOut) return ::testing::AssertionFailure() << "ffmpeg timed out: " << decode.err;
+  const bool quietEnough =
+      decode.err.empty() || (missingAtMost > 0 && SaysOnlyWhatWasLost(decode.err));
+  if (decode.exitCode != 0 || !quietEnough) {
+    return ::testing::AssertionFailure()
+           << "ffmpeg ended with " << decode.exitCode << " saying: " << decode.err;
+  }
+  RawVideoFile decoded(output, RawPixelFormat::Yuv420FullRange, size.widthPx, size.heightPx);
+  return ShowsNumberedCards(decoded, static_cast<std::size_t>(frames), showsNumber, missingAtMost);
+}
+
+}  // namespace
+
 ::testing::AssertionResult FfmpegReadsNumberedCards(const std::string& url,
                                                     const std::filesystem::path& directory,
                                                     int frames,
                                                     const std::vector<std::string>& inputOptions,
                                                     const FrameNumberCheck& showsNumber,
                                                     FrameSize size) {
-  const std::filesystem::path output = directory / "frames.yuv";
-  const ProcessResult decode = DecodeWithFfmpeg(url, output, frames, inputOptions);
-  if (!decode.started) return ::testing::AssertionFailure() << "ffmpeg is not installed";
-  if (decode.timedOut) return ::testing::AssertionFailure() << "ffmpeg timed out: " << decode.err;
-  if (decode.exitCode != 0 || !decode.err.empty()) {
-    return ::testing::AssertionFailure()
-           << "ffmpeg ended with " << decode.exitCode << " saying: " << decode.err;
-  }
-  RawVideoFile decoded(output, RawPixelFormat::Yuv420FullRange, size.widthPx, size.heightPx);
-  return ShowsNumberedCards(decoded, static_cast<std::size_t>(frames), showsNumber);
+  return FfmpegReadsCards(url, directory, frames, inputOptions, showsNumber, size, 0);
+}
+
+::testing::AssertionResult FfmpegReadsNumberedCardsWithLosses(
+    const std::string& url, const std::filesystem::path& directory, int frames,
+    std::size_t missingAtMost, const std::vector<std::string>& inputOptions) {
+  return FfmpegReadsCards(url, directory, frames, inputOptions, {}, {}, missingAtMost);
 }
 
 ::testing::AssertionResult ChromiumShowsTheCard(const std::string& url,

@@ -61,6 +61,13 @@ ProcessResult RunHeadlessChromium(const std::filesystem::path& profile,
     const std::vector<std::string>& inputOptions = {}, const FrameNumberCheck& showsNumber = {},
     FrameSize size = {});
 
+// The same over RTP on UDP, which may lose datagrams: up to `missingAtMost` of the session's
+// frames may be missing (ShowsNumberedCards), and ffmpeg may warn of the packets it lost and the
+// frames it dropped for them, though of nothing else.
+::testing::AssertionResult FfmpegReadsNumberedCardsWithLosses(
+    const std::string& url, const std::filesystem::path& directory, int frames,
+    std::size_t missingAtMost, const std::vector<std::string>& inputOptions = {});
+
 // Headless Chromium shows `url` in an <img> on a page in `directory`, in a window of `size`,
 // and its screenshot shows the card at that size.
 ::testing::AssertionResult ChromiumShowsTheCard(const std::string& url,

@@ -1,12 +1,13 @@
 // Real clients read the card over RTSP from a server in the test process: ffprobe and ffmpeg
 // over UDP and TCP, and GStreamer's rtspsrc, whose depayloaded JPEGs are compared with libjpeg's
-// files for the same inputs. Also how sessions begin, number their frames and are freed. Release
-// build only: the clients are heavy beside a sanitizer build's server.
+// files for the same inputs. Also how sessions begin, number their frames, count their rate and
+// are freed. Release build only: the clients are heavy beside a sanitizer build's server.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +100,21 @@ TEST_F(RtspClients, FfmpegOverTcpDecodesTheSessionsFramesFromOne) {
   const TempDirectory directory;
   ASSERT_FALSE(directory.Path().empty());
   EXPECT_TRUE(FfmpegReadsNumberedCards(Url(), directory.Path(), 100, {"-rtsp_transport", "tcp"}));
+  EXPECT_TRUE(WaitUntil([&] { return server_->SessionCount() == 0; }, kSessionGone))
+      << server_->SessionCount() << " sessions left";
+}
+
+// Over UDP a busy machine may drop a datagram even on the loopback, and ffmpeg then drops the
+// frame it belonged to: of the session's frames up to the last one decoded, a tenth may be
+// missing (a late first frame counts among them), but each decoded frame is the card and the
+// numbers rise. The TEARDOWN at its end frees the session, as over TCP.
+TEST_F(RtspClients, FfmpegOverUdpDecodesTheSessionsFramesInOrder) {
+  constexpr int kFrames = 100;
+  ASSERT_NO_FATAL_FAILURE(Listen());
+  const TempDirectory directory;
+  ASSERT_FALSE(directory.Path().empty());
+  EXPECT_TRUE(FfmpegReadsNumberedCardsWithLosses(Url(), directory.Path(), kFrames, kFrames / 10,
+                                                 {"-rtsp_transport", "udp"}));
   EXPECT_TRUE(WaitUntil([&] { return server_->SessionCount() == 0; }, kSessionGone))
       << server_->SessionCount() << " sessions left";
 }
@@ -247,6 +263,56 @@ TEST_F(RtspClients, TheFaultsOnFramesActOnTheSessionsFrames) {
       EXPECT_EQ(scans[kFrames - 1], scanOf(kFrames));
     }
     server_.reset();
+  }
+}
+
+// A session's rate is the JPEG bytes handed to it over the whole seconds since its first frame,
+// as an HTTP stream counts: 0 within the first second, then its bytes so far over 1, then over 2.
+// The clock is fixed, so that each frame is libjpeg's file for its number and rate alone, and the
+// bytes before a frame are the sizes of libjpeg's files for the frames before it (the server's
+// are those files byte for byte). When each rate was worked out is known only within bounds: no
+// frame is made before it is due, frame k at (k - 1) / 25 s, nor after the run ended. So each
+// frame must show the rate of some whole number of seconds within those bounds, one that never
+// goes back. A rate stuck at 0 fails from the second second on; one of the wrong bytes (those of
+// the rebuilt files the client sees, or one frame too many or too few) shows another text.
+TEST_F(RtspClients, TheRateIsTheBytesHandedToTheSessionOverItsWholeSeconds) {
+  constexpr std::uint32_t kFixedTickMs = 4321;
+  // Frame 62's rate is worked out as frame 61 is handed over, at least 2.4 s into the session.
+  constexpr int kFrames = 62;
+  RtspOptions options;
+  options.tickMs = [] { return kFixedTickMs; };
+  ASSERT_NO_FATAL_FAILURE(Listen(options));
+  std::vector<std::vector<std::uint8_t>> files;
+  const auto begun = std::chrono::steady_clock::now();
+  ASSERT_NO_FATAL_FAILURE(Depayload(Url(), kFrames, files));
+  // The session began after the run did, so no rate can have counted more whole seconds.
+  const auto mostSeconds = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - begun)
+          .count());
+
+  ReferenceJpeg reference{FrameFormat{}};
+  std::int64_t bytesBefore = 0;
+  int seconds = 0;
+  for (int number = 1; number <= kFrames; ++number) {
+    const std::vector<std::uint8_t> gotScan = ScanData(files[static_cast<std::size_t>(number - 1)]);
+    ASSERT_FALSE(gotScan.empty()) << "frame " << number;
+    // Frame `number - 1`, due (number - 2) / 25 s into the session, counted the bytes so far.
+    const int leastSeconds =
+        number < 2 ? 0 : static_cast<int>(std::floor((number - 2) / options.framesPerSecond));
+    std::vector<std::uint8_t> matched;
+    for (int s = std::max(seconds, leastSeconds); s <= mostSeconds && matched.empty(); ++s) {
+      const auto rate = static_cast<std::int32_t>(s == 0 ? 0 : bytesBefore / s);
+      std::vector<std::uint8_t> expected = reference.Encode(kFixedTickMs, number, rate);
+      if (ScanData(expected) == gotScan) {
+        matched = std::move(expected);
+        seconds = s;
+      }
+    }
+    ASSERT_FALSE(matched.empty()) << "frame " << number << " shows none of the rates of "
+                                  << bytesBefore << " bytes over "
+                                  << std::max(seconds, leastSeconds) << " to " << mostSeconds
+                                  << " whole seconds";
+    bytesBefore += static_cast<std::int64_t>(matched.size());
   }
 }
 
