@@ -9,18 +9,9 @@
 
 #include "bench/load/LoadOptions.h"
 #include "bench/load/LoadResults.h"
+#include "bench/load/ReportText.h"
 
 namespace zv::load {
-
-// The 50th, 99th and 100th percentiles (nearest rank) of a sample.
-struct Spread {
-  double p50 = 0.0;
-  double p99 = 0.0;
-  double max = 0.0;
-};
-
-// Nullopt for an empty sample.
-std::optional<Spread> SpreadOf(std::vector<double> values);
 
 struct LoadSummary {
   std::int64_t frames = 0;

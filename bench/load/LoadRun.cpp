@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/load/FrameAge.h"
 #include "core/Error.h"
 #include "net/Socket.h"
 
@@ -26,21 +26,6 @@ constexpr int kMaxEventsPerWait = 512;
 // event of a connection that has been replaced is recognised.
 std::uint64_t EventTag(std::uint32_t client, std::uint32_t serial) {
   return (std::uint64_t{serial} << 32) | client;
-}
-
-double CpuSecondsOfThisProcess() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// The server's own clock: milliseconds of the monotonic clock, cut to 32 bits as its tick count.
-std::uint32_t TickOf(std::chrono::steady_clock::time_point at) {
-  return static_cast<std::uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count());
 }
 
 double MillisecondsBetween(std::chrono::steady_clock::time_point from,
@@ -278,9 +263,7 @@ void LoadRun::ReadClock(Connection& connection, std::int64_t part, Clock::time_p
   }
   ++results_.clocksRead;
   if (options_.measureAge && part % options_.AgeEvery() == 0) {
-    // Both clocks wrap at 2^32 milliseconds; the difference is right across a wrap as well.
-    const auto age = static_cast<std::int32_t>(TickOf(arrival) - *clock);
-    results_.frameAgesMs.push_back(age);
+    results_.frameAgesMs.push_back(FrameAgeMs(*clock, arrival));
   }
   if (!connection.firstClock) connection.firstClock = Connection::ClockRead{part, *clock};
   connection.lastClock = Connection::ClockRead{part, *clock};

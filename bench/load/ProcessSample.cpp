@@ -1,5 +1,6 @@
 #include "bench/load/ProcessSample.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -56,6 +57,15 @@ std::optional<ProcessSample> SampleProcess(pid_t pid) {
   const auto resident = ResidentKiBOf(pid);
   if (!cpu || !resident) return std::nullopt;
   return ProcessSample{*cpu, *resident};
+}
+
+double CpuSecondsOfThisProcess() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 }  // namespace zv::load

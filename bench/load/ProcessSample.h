@@ -1,4 +1,5 @@
-// The processor time and resident memory of another process, read from /proc.
+// The processor time and resident memory of another process, read from /proc, and the
+// processor time of this one.
 #pragma once
 
 #include <sys/types.h>
@@ -15,5 +16,8 @@ struct ProcessSample {
 
 // Nullopt if the process is gone or /proc cannot be read.
 std::optional<ProcessSample> SampleProcess(pid_t pid);
+
+// The user plus system time of all of this process's threads so far, in seconds.
+double CpuSecondsOfThisProcess();
 
 }  // namespace zv::load
