@@ -6,7 +6,6 @@
 // spreads the clients over the cameras of those ports, client i on the (i mod 3)th.
 // Exits with status 0 if every part was well formed and no connection failed, 1 if not, 2 on a
 // usage error, 3 if the run could not be set up.
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,24 +13,11 @@
 #include <string>
 #include <variant>
 
+#include "bench/load/LoadCommon.h"
 #include "bench/load/LoadOptions.h"
 #include "bench/load/LoadReport.h"
 #include "bench/load/LoadRun.h"
 #include "net/Socket.h"
-
-namespace {
-
-// Each client holds a descriptor, and a run may have thousands: the soft limit goes up to the
-// hard one, which the system lets any process do. Where it cannot, the connections beyond the
-// limit fail and say why.
-void RaiseDescriptorLimit() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
-  limit.rlim_cur = limit.rlim_max;
-  ::setrlimit(RLIMIT_NOFILE, &limit);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   try {
@@ -39,7 +25,7 @@ int main(int argc, char** argv) {
     if (const int* status = std::get_if<int>(&parsed)) return *status == 0 ? 0 : 2;
     const auto& options = std::get<zv::load::LoadOptions>(parsed);
     zv::IgnoreSigPipe();
-    RaiseDescriptorLimit();
+    zv::load::RaiseDescriptorLimit();
     zv::load::LoadRun run(options);
     const zv::load::LoadResults results = run.Run();
     const std::string report = options.format == zv::load::ReportFormat::Json

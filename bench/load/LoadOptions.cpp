@@ -5,6 +5,7 @@
 #include <charconv>
 #include <string>
 
+#include "bench/load/LoadCommon.h"
 #include "core/Constants.h"
 #include "testcard/FrameSize.h"
 
@@ -73,21 +74,7 @@ std::variant<LoadOptions, int> ParseLoadOptions(int argc, char** argv) {
   app.add_option("--pid", options.serverPid,
                  "server process to sample: processor time and resident memory at start and end")
       ->check(CLI::PositiveNumber);
-  app.add_option("--size", frameSize,
-                 "size of the server's frames, WxH (as its --size): where --age reads the clock")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            const std::optional<FrameSize> size = ParseFrameSize(text);
-            return size && FrameSizeAllowed(*size) ? std::string()
-                                                   : "'" + text + "' is not a frame size WxH";
-          },
-          "WxH"))
-      ->capture_default_str();
-  app.add_option("--quality", options.frameFormat.quality,
-                 "JPEG quality of the server's frames (as its --quality): how far --age lets the "
-                 "clock's digits be blurred")
-      ->check(CLI::Range(kJpegQualityMin, kJpegQualityMax))
-      ->capture_default_str();
+  AddFrameFormatOptions(app, frameSize, options.frameFormat, "where --age reads the clock");
   app.add_flag("--age", options.measureAge,
                "measure frame ages by reading the clock drawn on the frames");
   app.add_option("--age-every", options.ageEvery,

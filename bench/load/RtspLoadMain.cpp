@@ -7,29 +7,16 @@
 // Exits with status 0 if every session connected and none failed, 1 if not, 2 on a usage error,
 // 3 if the run could not be set up.
 #include <gst/gst.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <variant>
 
+#include "bench/load/LoadCommon.h"
 #include "bench/load/RtspLoadOptions.h"
 #include "bench/load/RtspLoadReport.h"
 #include "bench/load/RtspLoadRun.h"
-
-namespace {
-
-// Each session holds a socket and its pipeline's threads some more descriptors: the soft limit
-// goes up to the hard one, which the system lets any process do.
-void RaiseDescriptorLimit() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
-  limit.rlim_cur = limit.rlim_max;
-  ::setrlimit(RLIMIT_NOFILE, &limit);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   try {
@@ -43,7 +30,7 @@ int main(int argc, char** argv) {
       g_clear_error(&error);
       return 3;
     }
-    RaiseDescriptorLimit();
+    zv::load::RaiseDescriptorLimit();
     zv::load::RtspLoadResults results;
     {
       zv::load::RtspLoadRun run(options);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "bench/load/LoadCommon.h"
 #include "core/Constants.h"
 #include "testcard/FrameSize.h"
 
@@ -36,21 +37,7 @@ std::variant<RtspLoadOptions, int> ParseRtspLoadOptions(int argc, char** argv) {
                  "server process to sample: resident memory before the sessions start, and "
                  "processor time and resident memory at the window's start and end")
       ->check(CLI::PositiveNumber);
-  app.add_option("--size", frameSize,
-                 "size of the server's frames, WxH (as its --size): where the clock is read")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            const std::optional<FrameSize> size = ParseFrameSize(text);
-            return size && FrameSizeAllowed(*size) ? std::string()
-                                                   : "'" + text + "' is not a frame size WxH";
-          },
-          "WxH"))
-      ->capture_default_str();
-  app.add_option("--quality", options.frameFormat.quality,
-                 "JPEG quality of the server's frames (as its --quality): how far the clock's "
-                 "digits may be blurred")
-      ->check(CLI::Range(kJpegQualityMin, kJpegQualityMax))
-      ->capture_default_str();
+  AddFrameFormatOptions(app, frameSize, options.frameFormat, "where the clock is read");
   app.add_option("--age-every", options.ageEvery,
                  "read the clock drawn on every Kth frame of a session, for frame ages; 0 reads "
                  "none")
