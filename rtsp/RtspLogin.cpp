@@ -32,9 +32,6 @@ struct ZvRtspLoginClass {
   GstRTSPAuthClass parentClass;
 };
 
-// NOLINTNEXTLINE: GLib's type macro defines the type's functions and its parent class.
-G_DEFINE_TYPE(ZvRtspLogin, zv_rtsp_login, GST_TYPE_RTSP_AUTH)
-
 // Answers the request with `code` alone, as the library answers its own refusals.
 void Answer(GstRTSPContext* context, GstRTSPStatusCode code) {
   gst_rtsp_message_init_response(context->response, code, gst_rtsp_status_as_text(code),
@@ -109,21 +106,31 @@ gboolean Check(GstRTSPAuth* auth, GstRTSPContext* context, const gchar* check) {
 
 void Finalize(GObject* object) {
   delete reinterpret_cast<ZvRtspLogin*>(object)->state;
-  G_OBJECT_CLASS(zv_rtsp_login_parent_class)->finalize(object);
+  // The next class up, the library's, frees the rest.
+  G_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(object)))->finalize(object);
 }
 
-void zv_rtsp_login_class_init(ZvRtspLoginClass* type) {
-  GST_RTSP_AUTH_CLASS(type)->check = Check;
-  G_OBJECT_CLASS(type)->finalize = Finalize;
+// The type, registered with GLib once, by plain calls rather than GLib's type macros.
+GType LoginType() {
+  static const GType type = g_type_register_static_simple(
+      GST_TYPE_RTSP_AUTH, "ZvRtspLogin", sizeof(ZvRtspLoginClass),
+      [](gpointer type, gpointer) {
+        GST_RTSP_AUTH_CLASS(type)->check = Check;
+        G_OBJECT_CLASS(type)->finalize = Finalize;
+      },
+      sizeof(ZvRtspLogin),
+      [](GTypeInstance* instance, gpointer) {
+        reinterpret_cast<ZvRtspLogin*>(instance)->state = nullptr;
+      },
+      GTypeFlags{});
+  return type;
 }
-
-void zv_rtsp_login_init(ZvRtspLogin* login) { login->state = nullptr; }
 
 }  // namespace
 
 GObjectHandle<GstRTSPAuth> MakeRtspLogin(std::shared_ptr<LoginGuard> logins,
                                          std::shared_ptr<ServerEvents> events) {
-  auto* login = static_cast<ZvRtspLogin*>(g_object_new(zv_rtsp_login_get_type(), nullptr));
+  auto* login = static_cast<ZvRtspLogin*>(g_object_new(LoginType(), nullptr));
   login->state = new LoginState{std::move(logins),
                                 events ? std::move(events) : std::make_shared<ServerEvents>()};
   return GObjectHandle<GstRTSPAuth>(GST_RTSP_AUTH(login));
