@@ -71,6 +71,16 @@ inline constexpr std::size_t kDiscCodesBudgetBytes = 64 * 1024 * 1024;
 // than the MCUs the digits of the texts make at any one time.
 inline constexpr std::size_t kTextMcuCacheBudgetBytes = 4 * 1024 * 1024;
 
+// The stack of each connection's thread. Its deepest path is a format's first frame, where the
+// font is loaded and its glyphs rasterised (fontconfig, FreeType, pixman: some tens of KB), or a
+// password check; a quarter of a megabyte leaves several times that. Small stacks matter under
+// load: the system's default of 8 MB makes each thread's start and end map and unmap that much,
+// which costs about three times as much processor time per thread as this size in a burst of
+// connections, and the C library keeps only 40 MB of ended threads' stacks for reuse. The
+// sanitizers' builds take this many times more, for their larger frames.
+inline constexpr std::size_t kWorkerStackBytes = 256 * 1024;
+inline constexpr std::size_t kSanitizedStackFactor = 4;
+
 // A stream worker draws its next frame once fewer than this many bytes of the frames before it
 // wait unsent in the connection's socket: small, so that frames are fresh when they arrive, and
 // no smaller than what keeps a fast reader busy while the next frame is made.

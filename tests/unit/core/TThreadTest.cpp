@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "core/Constants.h"
 #include "core/Latch.h"
 
 namespace zv {
@@ -66,6 +70,46 @@ TEST(TThreadTest, EveryThreadThatFreesItselfRunsAndIsDeleted) {
       tally.changed.wait_for(lock, kAllEndedTimeout, [&] { return tally.deleted == kThreads; });
   EXPECT_TRUE(allEnded) << tally.deleted << " of " << kThreads << " deleted";
   EXPECT_EQ(tally.ran, tally.deleted);
+}
+
+// A connection's thread has a small stack of its own size, not the system's default; its body
+// must still have the room that size promises (a format's first frame loads and rasterises the
+// font on it).
+class DeepThread final : public TThread {
+ public:
+  explicit DeepThread(Tally& tally) : tally_(tally) {}
+  ~DeepThread() override {
+    std::lock_guard lock(tally_.mutex);
+    ++tally_.deleted;
+    tally_.changed.notify_all();
+  }
+
+ protected:
+  void Execute() override {
+    // Three quarters of the promised stack, a byte of every kilobyte written and read back.
+    constexpr std::size_t kStepBytes = 1024;
+    std::array<volatile std::uint8_t, kWorkerStackBytes * 3 / 4> deep;
+    for (std::size_t i = 0; i < deep.size(); i += kStepBytes) {
+      deep[i] = static_cast<std::uint8_t>(i / kStepBytes % 251 + 1);
+    }
+    bool intact = true;
+    for (std::size_t i = 0; i < deep.size(); i += kStepBytes) {
+      intact = intact && deep[i] == static_cast<std::uint8_t>(i / kStepBytes % 251 + 1);
+    }
+    std::lock_guard lock(tally_.mutex);
+    if (intact) ++tally_.ran;
+  }
+
+ private:
+  Tally& tally_;
+};
+
+TEST(TThreadTest, AThreadThatFreesItselfHasTheStackItWasPromised) {
+  Tally tally;
+  TThread::StartFreeOnTerminate(std::make_unique<DeepThread>(tally));
+  std::unique_lock lock(tally.mutex);
+  ASSERT_TRUE(tally.changed.wait_for(lock, kAllEndedTimeout, [&] { return tally.deleted == 1; }));
+  EXPECT_EQ(tally.ran, 1);
 }
 
 TEST(LatchTest, WaitersGoOnlyOnceEveryoneHasArrived) {
