@@ -25,8 +25,7 @@ TextField::TextField(const CardCodec& codec, const McuRect& rect)
     const int index = layout.McuIndex(rect, i);
     Mcu& mcu = mcus_[i];
     mcu.code = background.Code(index);
-    mcu.box = layout.Box(index);
-    mcu.discCanTouch = DiscCanTouch(codec.Geometry().Places(), mcu.box);
+    mcu.discCanTouch = DiscCanTouch(codec.Geometry().Places(), layout.Box(index));
   }
   toDraw_.reserve(mcus_.size());
 }
@@ -42,24 +41,28 @@ void TextField::Draw(const PlacedText& text, DiscChange disc) {
   const PixelBox changed = ChangedReach(drawn_, text);
   drawn_ = text;
   if (changed.Empty() && disc == DiscChange::Same) return;
+  Mark(changed, disc);
+}
+
+void TextField::MarkForCode(const PixelBox& box) { Mark(box, DiscChange::Same); }
+
+void TextField::Mark(const PixelBox& box, DiscChange disc) {
   // A Draw compares with the text drawn before it. When two come before one Code, the kept codes
   // still show the text from before both, so the MCUs the first Draw found stay marked for Code.
   toDraw_.clear();
-  for (int i = 0; i < rect_.Count(); ++i) {
-    Mcu& mcu = mcus_[i];
-    if (mcu.box.Intersects(changed) || (disc == DiscChange::Moved && mcu.discCanTouch)) {
-      mcu.toDraw = true;
+  const PixelBox field = rect_.Box();
+  int i = 0;
+  for (int row = 0; row < rect_.rows; ++row) {
+    const int top = field.top + row * kMcuSizePx;
+    for (int column = 0; column < rect_.columns; ++column, ++i) {
+      const int left = field.left + column * kMcuSizePx;
+      const PixelBox mcuBox{left, top, left + kMcuSizePx, top + kMcuSizePx};
+      Mcu& mcu = mcus_[i];
+      if (mcuBox.Intersects(box) || (disc == DiscChange::Moved && mcu.discCanTouch)) {
+        mcu.toDraw = true;
+      }
+      if (mcu.toDraw) toDraw_.push_back(i);
     }
-    if (mcu.toDraw) toDraw_.push_back(i);
-  }
-}
-
-void TextField::MarkForCode(const PixelBox& box) {
-  toDraw_.clear();
-  for (int i = 0; i < rect_.Count(); ++i) {
-    Mcu& mcu = mcus_[i];
-    if (mcu.box.Intersects(box)) mcu.toDraw = true;
-    if (mcu.toDraw) toDraw_.push_back(i);
   }
 }
 
@@ -86,7 +89,7 @@ int TextField::Code(const CardScene& scene) {
     mcu.toDraw = false;
     const int index = layout.McuIndex(rect_, i);
     std::uint8_t pixels[kMcuPixels];
-    RenderCardScene(scene, GreyWindow{pixels, kMcuSizePx, mcu.box});
+    RenderCardScene(scene, GreyWindow{pixels, kMcuSizePx, layout.Box(index)});
     const McuShape shape = layout.Shape(index);
     PadMcuEdges(pixels, kMcuSizePx, shape);
     // Other connections, or this one, have most often coded the same pixels before: digits

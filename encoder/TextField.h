@@ -49,16 +49,20 @@ class TextField {
   [[nodiscard]] const std::uint64_t* Words(int ordinal) const;
 
  private:
+  // What the field keeps of each of its MCUs, small as there are hundreds per connection: the
+  // MCU's box follows from its place in the field.
   struct Mcu {
     McuCode code;
-    // The block that holds the code's bits, or none while they are the shared background's.
-    std::shared_ptr<const std::uint64_t[]> bits;
     bool discCanTouch = false;
     // Whether a Draw since the last Code found that the MCU may have changed.
     bool toDraw = false;
-    PixelBox box;
+    // The block that holds the code's bits, or none while they are the shared background's.
+    std::shared_ptr<const std::uint64_t[]> bits;
   };
 
+  // Marks the MCUs that `box` meets, and if the disc moved, those it can reach, to be drawn at
+  // the next Code, and lists all the MCUs so marked.
+  void Mark(const PixelBox& box, DiscChange disc);
   // Whether `fresh` says the same as the MCU's own code.
   [[nodiscard]] bool SameCode(int ordinal, const SharedMcuCode& fresh) const;
 
