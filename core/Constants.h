@@ -67,8 +67,8 @@ inline constexpr std::size_t kFrameBufferBytes = 28 * 1024;
 inline constexpr std::size_t kDiscCodesBudgetBytes = 64 * 1024 * 1024;
 
 // The texts' MCU codes kept for each frame format, shared by its connections
-// (encoder/TextMcuCache.h): an entry takes about 350 bytes, so this holds several thousand, more
-// than the MCUs the digits of the texts make at any one time.
+// (encoder/TextMcuCache.h): an entry takes about 450 bytes with its code's block, so this holds
+// several thousand, more than the MCUs the digits of the texts make at any one time.
 inline constexpr std::size_t kTextMcuCacheBudgetBytes = 4 * 1024 * 1024;
 
 // The stack of each connection's thread. Its deepest path is a format's first frame, where the

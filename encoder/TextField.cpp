@@ -13,10 +13,6 @@ bool Contains(const PixelBox& outer, const PixelBox& inner) {
                            inner.right <= outer.right && inner.bottom <= outer.bottom);
 }
 
-// Dead codes a store may hold beyond as many as its live ones before it is compacted: a few
-// frames' worth, so that compacting is rare without holding much memory per connection.
-constexpr std::size_t kCompactSlackWords = 64;
-
 std::uint32_t WordsOf(const McuCode& code) { return (code.bitCount + 63) / 64; }
 
 }  // namespace
@@ -29,8 +25,7 @@ TextField::TextField(const CardCodec& codec, const McuRect& rect)
     const int index = layout.McuIndex(rect, i);
     Mcu& mcu = mcus_[i];
     mcu.code = background.Code(index);
-    mcu.box = layout.Box(index);
-    mcu.discCanTouch = DiscCanTouch(codec.Geometry().Places(), mcu.box);
+    mcu.discCanTouch = DiscCanTouch(codec.Geometry().Places(), layout.Box(index));
   }
   toDraw_.reserve(mcus_.size());
 }
@@ -38,43 +33,50 @@ TextField::TextField(const CardCodec& codec, const McuRect& rect)
 bool TextField::Holds(const PlacedText& text) const { return Contains(rect_.Box(), text.reach); }
 
 const std::uint64_t* TextField::Words(int ordinal) const {
-  return mcus_[ordinal].background ? codec_->Background().Words() : store_.Words();
+  const Mcu& mcu = mcus_[ordinal];
+  return mcu.bits ? mcu.bits.get() : codec_->Background().Words();
 }
 
 void TextField::Draw(const PlacedText& text, DiscChange disc) {
   const PixelBox changed = ChangedReach(drawn_, text);
   drawn_ = text;
   if (changed.Empty() && disc == DiscChange::Same) return;
+  Mark(changed, disc);
+}
+
+void TextField::MarkForCode(const PixelBox& box) { Mark(box, DiscChange::Same); }
+
+void TextField::Mark(const PixelBox& box, DiscChange disc) {
   // A Draw compares with the text drawn before it. When two come before one Code, the kept codes
   // still show the text from before both, so the MCUs the first Draw found stay marked for Code.
   toDraw_.clear();
-  for (int i = 0; i < rect_.Count(); ++i) {
-    Mcu& mcu = mcus_[i];
-    if (mcu.box.Intersects(changed) || (disc == DiscChange::Moved && mcu.discCanTouch)) {
-      mcu.toDraw = true;
+  const PixelBox field = rect_.Box();
+  int i = 0;
+  for (int row = 0; row < rect_.rows; ++row) {
+    const int top = field.top + row * kMcuSizePx;
+    for (int column = 0; column < rect_.columns; ++column, ++i) {
+      const int left = field.left + column * kMcuSizePx;
+      const PixelBox mcuBox{left, top, left + kMcuSizePx, top + kMcuSizePx};
+      Mcu& mcu = mcus_[i];
+      if (mcuBox.Intersects(box) || (disc == DiscChange::Moved && mcu.discCanTouch)) {
+        mcu.toDraw = true;
+      }
+      if (mcu.toDraw) toDraw_.push_back(i);
     }
-    if (mcu.toDraw) toDraw_.push_back(i);
   }
 }
 
-void TextField::MarkForCode(const PixelBox& box) {
-  toDraw_.clear();
-  for (int i = 0; i < rect_.Count(); ++i) {
-    Mcu& mcu = mcus_[i];
-    if (mcu.box.Intersects(box)) mcu.toDraw = true;
-    if (mcu.toDraw) toDraw_.push_back(i);
-  }
-}
-
-bool TextField::SameCode(const Mcu& mcu, const McuCode& fresh) const {
-  if (mcu.code.firstDc != fresh.firstDc || mcu.code.lastDc != fresh.lastDc ||
-      mcu.code.bitCount != fresh.bitCount) {
+bool TextField::SameCode(int ordinal, const SharedMcuCode& fresh) const {
+  const Mcu& mcu = mcus_[ordinal];
+  if (mcu.code.firstDc != fresh.code.firstDc || mcu.code.lastDc != fresh.code.lastDc ||
+      mcu.code.bitCount != fresh.code.bitCount) {
     return false;
   }
+  if (mcu.bits == fresh.bits && mcu.code.firstWord == fresh.code.firstWord) return true;
   // Both codes end with zero bits up to a whole word, so whole words compare.
-  const std::uint64_t* kept = Words(static_cast<int>(&mcu - mcus_.data())) + mcu.code.firstWord;
-  const std::uint64_t* made = store_.Words() + fresh.firstWord;
-  return std::equal(made, made + WordsOf(fresh), kept);
+  const std::uint64_t* kept = Words(ordinal) + mcu.code.firstWord;
+  const std::uint64_t* made = fresh.bits.get() + fresh.code.firstWord;
+  return std::equal(made, made + WordsOf(fresh.code), kept);
 }
 
 int TextField::Code(const CardScene& scene) {
@@ -87,48 +89,30 @@ int TextField::Code(const CardScene& scene) {
     mcu.toDraw = false;
     const int index = layout.McuIndex(rect_, i);
     std::uint8_t pixels[kMcuPixels];
-    RenderCardScene(scene, GreyWindow{pixels, kMcuSizePx, mcu.box});
+    RenderCardScene(scene, GreyWindow{pixels, kMcuSizePx, layout.Box(index)});
     const McuShape shape = layout.Shape(index);
     PadMcuEdges(pixels, kMcuSizePx, shape);
     // Other connections, or this one, have most often coded the same pixels before: digits
     // come back, and connections drawn at the same tick show the same clock and disc. MCUs the
     // disc reaches are looked up too, which took a paced frame from about 52 to 37 us.
-    const McuCode fresh = cache.Code(pixels, shape, store_);
-    if (SameCode(mcu, fresh)) {
-      // The new code was the last thing appended; it goes again.
-      store_.Storage().resize(fresh.firstWord);
+    SharedMcuCode fresh = cache.Share(pixels, shape, scratch_);
+    if (SameCode(i, fresh)) {
+      // An MCU that shows the background again keeps the background's bits, which cost nothing.
+      // Otherwise it takes the new block, which is most often the cache's and shared with other
+      // connections, while the one held may be the last copy of an entry the cache dropped.
+      if (mcu.bits != nullptr) {
+        mcu.code = fresh.code;
+        mcu.bits = std::move(fresh.bits);
+      }
       continue;
     }
-    mcu.code = fresh;
-    mcu.background = false;
+    mcu.code = fresh.code;
+    mcu.bits = std::move(fresh.bits);
     // The MCUs are visited in the field's row order, which is the frame's.
     first = std::min(first, index);
   }
   toDraw_.clear();
-  Compact();
   return first;
-}
-
-void TextField::Compact() {
-  // Codes are appended as MCUs change, so the store holds dead codes too; once they are more
-  // than half of it, the live ones move to the spare store, which then takes its place. The
-  // stores keep their capacity, so a field soon stops allocating.
-  std::size_t liveWords = 0;
-  for (const Mcu& mcu : mcus_) {
-    if (!mcu.background) liveWords += WordsOf(mcu.code);
-  }
-  if (store_.WordCount() <= 2 * liveWords + kCompactSlackWords) return;
-  std::vector<std::uint64_t>& fresh = spare_.Storage();
-  fresh.clear();
-  const std::uint64_t* old = store_.Words();
-  for (Mcu& mcu : mcus_) {
-    if (mcu.background) continue;
-    const auto first = static_cast<std::uint32_t>(fresh.size());
-    fresh.insert(fresh.end(), old + mcu.code.firstWord,
-                 old + mcu.code.firstWord + WordsOf(mcu.code));
-    mcu.code.firstWord = first;
-  }
-  std::swap(store_, spare_);
 }
 
 }  // namespace zv

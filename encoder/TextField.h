@@ -2,7 +2,9 @@
 // field as last drawn, so that a new frame redraws and codes only the MCUs its text (or, at the
 // field's edge, the disc) may have changed. No pixels are kept: a redrawn MCU whose code comes
 // out the same is simply left as it was. A redrawn MCU whose pixels any connection of the format
-// coded lately takes that code from the format's TextMcuCache.
+// coded lately takes that code from the format's TextMcuCache. The field keeps no bits of its
+// own: each MCU holds the shared block of its code (SharedMcuCode.h), most often the cache's,
+// which other connections showing the same MCU hold too.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include "encoder/CardCodec.h"
 #include "encoder/McuCode.h"
 #include "encoder/McuLayout.h"
+#include "encoder/SharedMcuCode.h"
 #include "testcard/CardScene.h"
 
 namespace zv {
@@ -46,28 +49,30 @@ class TextField {
   [[nodiscard]] const std::uint64_t* Words(int ordinal) const;
 
  private:
+  // What the field keeps of each of its MCUs, small as there are hundreds per connection: the
+  // MCU's box follows from its place in the field.
   struct Mcu {
     McuCode code;
-    // Whether the code's bits are the shared background's rather than in `store_`.
-    bool background = true;
     bool discCanTouch = false;
     // Whether a Draw since the last Code found that the MCU may have changed.
     bool toDraw = false;
-    PixelBox box;
+    // The block that holds the code's bits, or none while they are the shared background's.
+    std::shared_ptr<const std::uint64_t[]> bits;
   };
 
-  // Whether the code just appended to the store at `fresh` says the same as the MCU's own.
-  [[nodiscard]] bool SameCode(const Mcu& mcu, const McuCode& fresh) const;
-  // Copies the codes still in use into a fresh store once the old codes take most of it.
-  void Compact();
+  // Marks the MCUs that `box` meets, and if the disc moved, those it can reach, to be drawn at
+  // the next Code, and lists all the MCUs so marked.
+  void Mark(const PixelBox& box, DiscChange disc);
+  // Whether `fresh` says the same as the MCU's own code.
+  [[nodiscard]] bool SameCode(int ordinal, const SharedMcuCode& fresh) const;
 
   const CardCodec* codec_;
   McuRect rect_;
   std::vector<Mcu> mcus_;
   // The MCUs marked toDraw, in the field's row order.
   std::vector<int> toDraw_;
-  BitStore store_;
-  BitStore spare_;
+  // Where the coder puts a code before it gets a block of its own.
+  BitStore scratch_;
   PlacedText drawn_;
 };
 

@@ -11,39 +11,21 @@ namespace zv {
 
 namespace {
 
-// An entry's words: its hash, its code's DC values and length, its shape, then its pixels and
-// its bits.
-constexpr std::size_t kHashWord = 0;
-constexpr std::size_t kCodeWord = 1;
-constexpr std::size_t kShapeWord = 2;
-constexpr std::size_t kPixelsWord = 3;
 constexpr std::size_t kPixelWords = kMcuPixels / sizeof(std::uint64_t);
-constexpr std::size_t kBitsWord = kPixelsWord + kPixelWords;
-// The smallest entry, with one word of bits, and the most its slots can take with a table at
-// most four times as many slots as entries: what a generation's room is divided by.
-constexpr std::size_t kSmallestEntryBytes = (kBitsWord + 1) * sizeof(std::uint64_t);
+// The most its slots can take per entry, with a table at most four times as many slots as
+// entries.
 constexpr std::size_t kMostSlotBytesPerEntry = 4 * sizeof(std::uint32_t);
+// What a block takes besides its bits: its count of owners and the allocator's own words.
+constexpr std::size_t kBlockOverheadBytes = 32;
+// A text MCU's block as a generation's room is planned: most codes of the texts' MCUs take a
+// few hundred bits. A generation of larger blocks is full sooner, with fewer entries.
+constexpr std::size_t kPlannedBlockBytes = 128;
 
 std::uint64_t PackShape(const McuShape& shape) {
   return static_cast<std::uint64_t>(shape.pixelColumns) |
          static_cast<std::uint64_t>(shape.pixelRows) << 8 |
          static_cast<std::uint64_t>(shape.blockColumns) << 16 |
          static_cast<std::uint64_t>(shape.blockRows) << 24;
-}
-
-std::uint64_t PackCode(const McuCode& code) {
-  return static_cast<std::uint64_t>(code.bitCount) |
-         static_cast<std::uint64_t>(static_cast<std::uint16_t>(code.firstDc)) << 32 |
-         static_cast<std::uint64_t>(static_cast<std::uint16_t>(code.lastDc)) << 48;
-}
-
-McuCode UnpackCode(std::uint64_t packed, std::uint32_t firstWord) {
-  McuCode code;
-  code.bitCount = static_cast<std::uint32_t>(packed);
-  code.firstDc = static_cast<std::int16_t>(static_cast<std::uint16_t>(packed >> 32));
-  code.lastDc = static_cast<std::int16_t>(static_cast<std::uint16_t>(packed >> 48));
-  code.firstWord = firstWord;
-  return code;
 }
 
 std::size_t WordsOf(const McuCode& code) { return (code.bitCount + 63) / 64; }
@@ -78,85 +60,110 @@ std::size_t ShardOf(std::uint64_t hash, std::size_t shardCount) {
   return static_cast<std::size_t>(hash >> 32) % shardCount;
 }
 
+std::size_t BlockBytes(const McuCode& code) {
+  return WordsOf(code) * sizeof(std::uint64_t) + kBlockOverheadBytes;
+}
+
+// The code `code` in `store`, in a block of its own.
+SharedMcuCode InBlock(const McuCode& code, const BitStore& store) {
+  const std::size_t words = WordsOf(code);
+  std::shared_ptr<std::uint64_t[]> block = std::make_shared_for_overwrite<std::uint64_t[]>(words);
+  const std::uint64_t* from = store.Words() + code.firstWord;
+  std::copy(from, from + words, block.get());
+  SharedMcuCode shared{code, std::move(block)};
+  shared.code.firstWord = 0;
+  return shared;
+}
+
 }  // namespace
 
 void TextMcuCache::Generation::Clear() {
-  words.clear();
+  entries.clear();
   std::fill(slots.begin(), slots.end(), 0);
-  entries = 0;
+  blockBytes = 0;
 }
 
-const std::uint64_t* TextMcuCache::Generation::Find(std::uint64_t hash, std::uint64_t shape,
-                                                    const std::uint8_t* pixels) const {
-  if (entries == 0) return nullptr;
+const TextMcuCache::Entry* TextMcuCache::Generation::Find(std::uint64_t hash, std::uint64_t shape,
+                                                          const std::uint8_t* pixels) const {
+  if (entries.empty()) return nullptr;
   const std::size_t mask = slots.size() - 1;
   // At most half the slots are taken, so the probe ends at an empty one.
   for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
     const std::uint32_t taken = slots[slot];
     if (taken == 0) return nullptr;
-    const std::uint64_t* entry = words.data() + (taken - 1);
-    if (entry[kHashWord] == hash && entry[kShapeWord] == shape &&
-        std::memcmp(entry + kPixelsWord, pixels, kMcuPixels) == 0) {
-      return entry;
+    const Entry& entry = entries[taken - 1];
+    if (entry.hash == hash && entry.shape == shape &&
+        std::memcmp(entry.pixels.data(), pixels, kMcuPixels) == 0) {
+      return &entry;
     }
   }
 }
 
 TextMcuCache::TextMcuCache(const JpegTables& tables, std::size_t budgetBytes) : tables_(tables) {
   const std::size_t generationBytes = budgetBytes / (2 * kShardCount);
-  const std::size_t entries =
-      std::max<std::size_t>(1, generationBytes / (kSmallestEntryBytes + kMostSlotBytesPerEntry));
-  generationSlots_ = std::bit_ceil(2 * entries);
-  const std::size_t slotBytes = generationSlots_ * sizeof(std::uint32_t);
-  generationWords_ = generationBytes > slotBytes ? (generationBytes - slotBytes) / 8 : 0;
+  generationEntries_ = std::max<std::size_t>(
+      1, generationBytes / (sizeof(Entry) + kMostSlotBytesPerEntry + kPlannedBlockBytes));
+  generationSlots_ = std::bit_ceil(2 * generationEntries_);
+  const std::size_t fixedBytes =
+      generationEntries_ * sizeof(Entry) + generationSlots_ * sizeof(std::uint32_t);
+  generationBlockBytes_ = generationBytes > fixedBytes ? generationBytes - fixedBytes : 0;
 }
 
 McuCode TextMcuCache::Code(const std::uint8_t* pixels, const McuShape& shape, BitStore& store) {
+  BitStore scratch;
+  const SharedMcuCode shared = Share(pixels, shape, scratch);
+  std::vector<std::uint64_t>& out = store.Storage();
+  McuCode code = shared.code;
+  code.firstWord = static_cast<std::uint32_t>(out.size());
+  const std::uint64_t* bits = shared.bits.get() + shared.code.firstWord;
+  out.insert(out.end(), bits, bits + WordsOf(code));
+  return code;
+}
+
+SharedMcuCode TextMcuCache::Share(const std::uint8_t* pixels, const McuShape& shape,
+                                  BitStore& scratch) {
+  scratch.Clear();
   // An MCU of one grey is coded faster than it is hashed.
   if (IsUniform(pixels, kMcuSizePx)) {
-    return EncodeMcu(tables_, pixels, kMcuSizePx, shape, store);
+    return InBlock(EncodeMcu(tables_, pixels, kMcuSizePx, shape, scratch), scratch);
   }
   const std::uint64_t packedShape = PackShape(shape);
   const std::uint64_t hash = HashMcu(pixels, packedShape);
   Shard& shard = shards_[ShardOf(hash, kShardCount)];
-  std::vector<std::uint64_t>& out = store.Storage();
   {
     const std::lock_guard<std::mutex> guard(shard.lock);
     bool older = false;
-    const std::uint64_t* entry = shard.newer.Find(hash, packedShape, pixels);
+    const Entry* entry = shard.newer.Find(hash, packedShape, pixels);
     if (entry == nullptr) {
       entry = shard.older.Find(hash, packedShape, pixels);
       older = entry != nullptr;
     }
     if (entry != nullptr) {
       ++shard.hits;
-      const McuCode code = UnpackCode(entry[kCodeWord], static_cast<std::uint32_t>(out.size()));
-      out.insert(out.end(), entry + kBitsWord, entry + kBitsWord + WordsOf(code));
+      // Copied before Keep: making room may drop the generation it was found in.
+      SharedMcuCode found = entry->code;
       // An entry still in use moves to the newer generation, so that it outlives the older.
-      // It is copied from the store: making room may drop the generation it was found in.
-      if (older) Keep(shard, hash, packedShape, pixels, code, out.data() + code.firstWord);
-      return code;
+      if (older) Keep(shard, hash, packedShape, pixels, found);
+      return found;
     }
     ++shard.misses;
   }
   // Coded without the lock: it takes far longer than a lookup, and other MCUs must not wait.
-  const McuCode code = EncodeMcu(tables_, pixels, kMcuSizePx, shape, store);
+  SharedMcuCode made = InBlock(EncodeMcu(tables_, pixels, kMcuSizePx, shape, scratch), scratch);
   const std::lock_guard<std::mutex> guard(shard.lock);
-  // Another connection may have kept the same MCU meanwhile.
-  if (shard.newer.Find(hash, packedShape, pixels) == nullptr) {
-    Keep(shard, hash, packedShape, pixels, code, out.data() + code.firstWord);
-  }
-  return code;
+  // Another connection may have kept the same MCU meanwhile: its block is the one to share.
+  if (const Entry* kept = shard.newer.Find(hash, packedShape, pixels)) return kept->code;
+  Keep(shard, hash, packedShape, pixels, made);
+  return made;
 }
 
 void TextMcuCache::Keep(Shard& shard, std::uint64_t hash, std::uint64_t shape,
-                        const std::uint8_t* pixels, const McuCode& code,
-                        const std::uint64_t* bits) const {
-  const std::size_t size = kBitsWord + WordsOf(code);
-  if (size > generationWords_) return;
+                        const std::uint8_t* pixels, const SharedMcuCode& code) const {
+  const std::size_t bytes = BlockBytes(code.code);
+  if (bytes > generationBlockBytes_) return;
   Generation* newer = &shard.newer;
-  if (newer->words.size() + size > generationWords_ ||
-      2 * (newer->entries + 1) > generationSlots_) {
+  if (newer->entries.size() + 1 > generationEntries_ ||
+      newer->blockBytes + bytes > generationBlockBytes_) {
     std::swap(shard.newer, shard.older);
     shard.newer.Clear();
     ++shard.drops;
@@ -165,21 +172,18 @@ void TextMcuCache::Keep(Shard& shard, std::uint64_t hash, std::uint64_t shape,
     // A generation takes its memory when it is first used, all of it at once, so that a format
     // whose texts are never coded costs nothing and a full one no more than its room.
     newer->slots.assign(generationSlots_, 0);
-    newer->words.reserve(generationWords_);
+    newer->entries.reserve(generationEntries_);
   }
-  const auto first = static_cast<std::uint32_t>(newer->words.size());
-  newer->words.push_back(hash);
-  newer->words.push_back(PackCode(code));
-  newer->words.push_back(shape);
-  const std::size_t pixelsAt = newer->words.size();
-  newer->words.resize(pixelsAt + kPixelWords);
-  std::memcpy(newer->words.data() + pixelsAt, pixels, kMcuPixels);
-  newer->words.insert(newer->words.end(), bits, bits + WordsOf(code));
+  Entry& entry = newer->entries.emplace_back();
+  entry.hash = hash;
+  entry.shape = shape;
+  std::memcpy(entry.pixels.data(), pixels, kMcuPixels);
+  entry.code = code;
+  newer->blockBytes += bytes;
   const std::size_t mask = generationSlots_ - 1;
   std::size_t slot = static_cast<std::size_t>(hash) & mask;
   while (newer->slots[slot] != 0) slot = (slot + 1) & mask;
-  newer->slots[slot] = first + 1;
-  ++newer->entries;
+  newer->slots[slot] = static_cast<std::uint32_t>(newer->entries.size());
 }
 
 TextMcuCache::Counts TextMcuCache::Totals() const {
@@ -190,9 +194,9 @@ TextMcuCache::Counts TextMcuCache::Totals() const {
     counts.misses += shard.misses;
     counts.drops += shard.drops;
     for (const Generation* generation : {&shard.newer, &shard.older}) {
-      counts.entries += generation->entries;
-      counts.bytes += generation->words.capacity() * sizeof(std::uint64_t) +
-                      generation->slots.size() * sizeof(std::uint32_t);
+      counts.entries += generation->entries.size();
+      counts.bytes += generation->entries.capacity() * sizeof(Entry) +
+                      generation->slots.size() * sizeof(std::uint32_t) + generation->blockBytes;
     }
   }
   return counts;

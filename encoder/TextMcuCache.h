@@ -10,11 +10,14 @@
 // A lookup hashes the pixels and compares them whole on a match, so a hit is the code the coder
 // would make.
 //
+// An entry's bits are a block of their own (SharedMcuCode.h), which the connections that use the
+// code share instead of each keeping a copy: a connection's fields then hold a pointer per MCU.
+//
 // The memory is bounded: the entries are split into shards by their hash, each with its own
-// lock, held only to look up or to add an entry and copy its bits. Each shard keeps two
-// generations of entries in buffers of a fixed size; when the newer is full, the older is
-// dropped and a new one started, and an entry found in the older is copied into the newer, so
-// that the entries in use survive while those no longer used go.
+// lock, held only to look up or to add an entry. Each shard keeps two generations of entries,
+// each within a fixed room; when the newer is full, the older is dropped and a new one started,
+// and an entry found in the older is kept in the newer too, so that the entries in use survive
+// while those no longer used go. A block a connection still holds outlives the entry dropped.
 #pragma once
 
 #include <array>
@@ -23,9 +26,11 @@
 #include <mutex>
 #include <vector>
 
+#include "core/Constants.h"
 #include "encoder/BitStore.h"
 #include "encoder/McuCode.h"
 #include "encoder/McuEncoder.h"
+#include "encoder/SharedMcuCode.h"
 
 namespace zv {
 
@@ -46,6 +51,12 @@ class TextMcuCache {
   // thread.
   McuCode Code(const std::uint8_t* pixels, const McuShape& shape, BitStore& store);
 
+  // The same code, with its bits in a block of their own rather than appended to a store: the
+  // entry's block when the cache has or keeps one for these pixels, so that whoever asks for the
+  // same MCU shares it, else a new one. `scratch` is storage the coder may use: what it holds
+  // after is of no further use. Safe to call from any thread.
+  SharedMcuCode Share(const std::uint8_t* pixels, const McuShape& shape, BitStore& scratch);
+
   // What the lookups found since the cache was made (MCUs of one grey are coded without one:
   // their code is quicker to make than to find), and what the cache holds now.
   struct Counts {
@@ -60,17 +71,24 @@ class TextMcuCache {
   [[nodiscard]] Counts Totals() const;
 
  private:
-  // One generation's entries, each laid out in `words` as its hash, its code's DC values and
-  // length, its shape, its pixels and its bits; `slots` index them by hash, open addressing
-  // with linear probing, each slot the entry's first word plus one, or zero when empty.
+  struct Entry {
+    std::uint64_t hash = 0;
+    std::uint64_t shape = 0;
+    std::array<std::uint8_t, kMcuPixels> pixels{};
+    SharedMcuCode code;
+  };
+
+  // One generation's entries, in the order they were added; `slots` index them by hash, open
+  // addressing with linear probing, each slot the entry's index plus one, or zero when empty.
   struct Generation {
-    std::vector<std::uint64_t> words;
+    std::vector<Entry> entries;
     std::vector<std::uint32_t> slots;
-    std::size_t entries = 0;
+    // What the entries' blocks take, as far as the cache can tell.
+    std::size_t blockBytes = 0;
 
     void Clear();
-    [[nodiscard]] const std::uint64_t* Find(std::uint64_t hash, std::uint64_t shape,
-                                            const std::uint8_t* pixels) const;
+    [[nodiscard]] const Entry* Find(std::uint64_t hash, std::uint64_t shape,
+                                    const std::uint8_t* pixels) const;
   };
 
   struct Shard {
@@ -87,13 +105,14 @@ class TextMcuCache {
   // Adds an entry to the shard's newer generation, starting a new one if it is full. The shard's
   // lock must be held.
   void Keep(Shard& shard, std::uint64_t hash, std::uint64_t shape, const std::uint8_t* pixels,
-            const McuCode& code, const std::uint64_t* bits) const;
+            const SharedMcuCode& code) const;
 
   const JpegTables& tables_;
-  // Each generation's room: words for its entries, and slots, a power of two, at least twice as
-  // many as the entries that fit.
-  std::size_t generationWords_;
+  // Each generation's room: as many entries, slots (a power of two, at least twice as many as
+  // the entries), and bytes for the entries' blocks.
+  std::size_t generationEntries_;
   std::size_t generationSlots_;
+  std::size_t generationBlockBytes_;
   std::array<Shard, kShardCount> shards_;
 };
 

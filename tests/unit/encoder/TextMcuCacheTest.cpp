@@ -1,6 +1,8 @@
 // The shared cache of the texts' MCU codes gives every MCU the code the coder makes of its
 // pixels, whether it finds one or codes it, after its generations are dropped, for MCUs of every
-// shape at a frame's edges, and for threads looking up and adding at once.
+// shape at a frame's edges, and for threads looking up and adding at once. Codes handed out in
+// shared blocks are the same block for the same pixels, and stay the coder's after the cache
+// dropped them.
 #include "encoder/TextMcuCache.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "core/Constants.h"
+#include "encoder/ForwardDct.h"
 #include "encoder/FrameFormat.h"
 #include "encoder/JpegTables.h"
 #include "encoder/McuEncoder.h"
@@ -65,6 +68,21 @@ std::vector<McuPixels> FieldMcus(const FrameFormat& format, int frames, std::uin
   }
   if (got.firstDc != want.firstDc || got.lastDc != want.lastDc || got.bitCount != want.bitCount ||
       !std::equal(coded.Words(), coded.Words() + coded.WordCount(), cached.Words() + 3)) {
+    return ::testing::AssertionFailure() << "another code than the coder's";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Whether `shared` holds the coder's code of `mcu`: the same DC values, length and bits.
+::testing::AssertionResult IsTheCodersCode(const JpegTables& tables, const McuPixels& mcu,
+                                           const SharedMcuCode& shared) {
+  BitStore coded;
+  const McuCode want = EncodeMcu(tables, mcu.pixels.data(), kMcuSizePx, mcu.shape, coded);
+  if (shared.bits == nullptr) return ::testing::AssertionFailure() << "no block";
+  const std::uint64_t* bits = shared.bits.get() + shared.code.firstWord;
+  if (shared.code.firstDc != want.firstDc || shared.code.lastDc != want.lastDc ||
+      shared.code.bitCount != want.bitCount ||
+      !std::equal(coded.Words(), coded.Words() + coded.WordCount(), bits)) {
     return ::testing::AssertionFailure() << "another code than the coder's";
   }
   return ::testing::AssertionSuccess();
@@ -165,6 +183,57 @@ TEST(TextMcuCacheTest, ThreadsSharingTheCacheGetTheCodersCodes) {
   const TextMcuCache::Counts counts = cache.Totals();
   EXPECT_GT(counts.hits, 0u);
   EXPECT_GT(counts.drops, 0u);
+}
+
+// A connection holds the blocks of the MCUs it shows for as long as it shows them. The same
+// pixels asked for again give the very block the cache holds, so that connections share it;
+// blocks held while the cache drops their entries, by threads that look up and add at once, keep
+// the coder's bits.
+TEST(TextMcuCacheTest, SharedBlocksAreSharedAndOutliveTheEntriesDropped) {
+  const FrameFormat format;
+  const JpegTables tables = JpegTables::Make(format);
+  const std::vector<McuPixels> mcus = FieldMcus(format, 120, 29);
+  {
+    TextMcuCache cache(tables, kTextMcuCacheBudgetBytes);
+    BitStore scratch;
+    int shared = 0;
+    for (const McuPixels& mcu : mcus) {
+      const SharedMcuCode first = cache.Share(mcu.pixels.data(), mcu.shape, scratch);
+      const SharedMcuCode again = cache.Share(mcu.pixels.data(), mcu.shape, scratch);
+      ASSERT_TRUE(IsTheCodersCode(tables, mcu, first));
+      ASSERT_TRUE(IsTheCodersCode(tables, mcu, again));
+      // MCUs of one grey are coded without a lookup, each in a block of its own.
+      if (IsUniform(mcu.pixels.data(), kMcuSizePx)) continue;
+      ASSERT_EQ(first.bits, again.bits);
+      ++shared;
+    }
+    EXPECT_GT(shared, 0);
+  }
+  TextMcuCache cache(tables, 128 * 1024);
+  constexpr int kThreads = 3;
+  std::vector<std::vector<SharedMcuCode>> held(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &cache, &mcus, &held] {
+      BitStore scratch;
+      std::vector<SharedMcuCode>& mine = held[static_cast<std::size_t>(t)];
+      const std::size_t count = mcus.size();
+      for (std::size_t n = 0; n < count; ++n) {
+        const McuPixels& mcu = mcus[(static_cast<std::size_t>(t) * count / kThreads + n) % count];
+        mine.push_back(cache.Share(mcu.pixels.data(), mcu.shape, scratch));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_GT(cache.Totals().drops, 0u);
+  for (int t = 0; t < kThreads; ++t) {
+    const std::size_t count = mcus.size();
+    for (std::size_t n = 0; n < count; ++n) {
+      const McuPixels& mcu = mcus[(static_cast<std::size_t>(t) * count / kThreads + n) % count];
+      ASSERT_TRUE(IsTheCodersCode(tables, mcu, held[static_cast<std::size_t>(t)][n]))
+          << "thread " << t << ", MCU " << n;
+    }
+  }
 }
 
 }  // namespace
