@@ -1,6 +1,7 @@
 #include "testcard/Quadrants.h"
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "core/Constants.h"
@@ -43,9 +44,13 @@ void FillQuadrants(const CardPlaces& places, const GreyWindow& window) {
       upperRow[static_cast<std::size_t>(x)] = x < leftCount ? kBlackGrey : kWhiteGrey;
       lowerRow[static_cast<std::size_t>(x)] = x < leftCount ? kWhiteGrey : kBlackGrey;
     }
-    for (int y = box.top; y < box.bottom; ++y) {
-      std::memcpy(window.At(box.left, y), y < splitY ? upperRow.data() : lowerRow.data(),
-                  kMcuSizePx);
+    // The window's fields in locals: a store through a byte pointer could change them, as far as
+    // the compiler knows, which would load them again for every row.
+    std::uint8_t* row = window.At(box.left, box.top);
+    const std::ptrdiff_t stride = window.stride;
+    const int bottom = box.bottom;
+    for (int y = box.top; y < bottom; ++y, row += stride) {
+      std::memcpy(row, y < splitY ? upperRow.data() : lowerRow.data(), kMcuSizePx);
     }
     return;
   }
