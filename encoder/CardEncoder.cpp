@@ -118,34 +118,50 @@ void CardEncoder::WriteFile(TMemoryStream& stream) {
   } else {
     writer_.Resume(file, rowMarks_[static_cast<std::size_t>(firstRow)], codec_.Tables());
   }
-  for (auto p =
-           static_cast<std::size_t>(layout.RowFirstPieces()[static_cast<std::size_t>(firstRow)]);
-       p < pieces.size(); ++p) {
-    const McuPiece& piece = pieces[p];
-    if (piece.firstMcu % columns == 0) {
-      rowMarks_[static_cast<std::size_t>(piece.firstMcu / columns)] = writer_.Here();
+  // The parts of a row go to the writer a batch at a time, gathered on the stack: most are text
+  // MCUs of a few bits, for which a call each would cost more than writing them.
+  constexpr std::size_t kBatchParts = 64;
+  ScanWriter::Part batch[kBatchParts];
+  const std::vector<std::int32_t>& rowFirstPieces = layout.RowFirstPieces();
+  for (int row = firstRow; row < layout.Rows(); ++row) {
+    rowMarks_[static_cast<std::size_t>(row)] = writer_.Here();
+    const auto first = static_cast<std::size_t>(rowFirstPieces[static_cast<std::size_t>(row)]);
+    const std::size_t end =
+        row + 1 < layout.Rows()
+            ? static_cast<std::size_t>(rowFirstPieces[static_cast<std::size_t>(row + 1)])
+            : pieces.size();
+    std::size_t gathered = 0;
+    for (std::size_t p = first; p < end; ++p) {
+      const McuPiece& piece = pieces[p];
+      const int ordinal = piece.ordinal;
+      switch (piece.owner) {
+        case McuOwner::Background:
+          batch[gathered] = ScanWriter::PartOf(background.RunCode(ordinal), background.RunWords());
+          break;
+        case McuOwner::Disc:
+          batch[gathered] = ScanWriter::PartOf(disc_->RunCode(ordinal), disc_->Words());
+          break;
+        case McuOwner::FrameNumber:
+          batch[gathered] =
+              ScanWriter::PartOf(frameNumber_.Code(ordinal), frameNumber_.Words(ordinal));
+          break;
+        case McuOwner::Clock:
+          batch[gathered] = ScanWriter::PartOf(clock_.Code(ordinal), clock_.Words(ordinal));
+          break;
+        case McuOwner::Rate:
+          batch[gathered] = ScanWriter::PartOf(rate_.Code(ordinal), rate_.Words(ordinal));
+          break;
+        case McuOwner::Label:
+          batch[gathered] =
+              ScanWriter::PartOf(labelField_->Code(ordinal), labelField_->Words(ordinal));
+          break;
+      }
+      if (++gathered == kBatchParts) {
+        writer_.Add(batch, gathered);
+        gathered = 0;
+      }
     }
-    const int ordinal = piece.ordinal;
-    switch (piece.owner) {
-      case McuOwner::Background:
-        writer_.Add(background.RunCode(ordinal), background.RunWords());
-        break;
-      case McuOwner::Disc:
-        writer_.Add(disc_->RunCode(ordinal), disc_->Words());
-        break;
-      case McuOwner::FrameNumber:
-        writer_.Add(frameNumber_.Code(ordinal), frameNumber_.Words(ordinal));
-        break;
-      case McuOwner::Clock:
-        writer_.Add(clock_.Code(ordinal), clock_.Words(ordinal));
-        break;
-      case McuOwner::Rate:
-        writer_.Add(rate_.Code(ordinal), rate_.Words(ordinal));
-        break;
-      case McuOwner::Label:
-        writer_.Add(labelField_->Code(ordinal), labelField_->Words(ordinal));
-        break;
-    }
+    writer_.Add(batch, gathered);
   }
   writer_.Finish();
   fileValid_ = true;

@@ -1,10 +1,9 @@
 #include "encoder/ScanWriter.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 #include "encoder/JpegTables.h"
+#include "encoder/StuffedWord.h"
 
 namespace zv {
 
@@ -16,16 +15,15 @@ constexpr std::size_t kMaxBytesPerWord = 16;
 // How much room the output buffer gains at least when it needs more.
 constexpr std::size_t kGrowthBytes = 4096;
 
-// True when any byte of `word` is 0xFF: the bytes of its complement that are zero are the only
-// ones where subtracting one borrows into a high bit the complement did not have.
-bool HasByteFF(std::uint64_t word) {
-  const std::uint64_t inverted = ~word;
-  return ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
+// The room a part may need: each word of its bits, and one more word each for its DC difference
+// and its tail, as stuffed bytes, and the bytes the last word's stores may reach past them.
+std::size_t RoomFor(std::uint32_t bitCount) {
+  return (bitCount / 64 + 2) * kMaxBytesPerWord + (kStuffedWordStoreBytes - kMaxBytesPerWord);
 }
 
-// The writer's state while it adds an MCU, held in locals: as far as the compiler knows, a
-// store to the output bytes could change any member of the writer, which would keep the bits
-// in memory rather than in registers.
+// The writer's state while it adds MCUs, held in locals: as far as the compiler knows, a store
+// to the output bytes could change any member of the writer, which would keep the bits in
+// memory rather than in registers.
 class ScanBits {
  public:
   ScanBits(std::uint8_t* out, std::uint64_t accumulator, int count)
@@ -44,15 +42,43 @@ class ScanBits {
       return;
     }
     const int rest = total - 64;
-    Emit(accumulator_ | (bits >> rest));
-    accumulator_ = rest == 0 ? 0 : bits << (64 - rest);
+    out_ = PutStuffedWord(out_, accumulator_ | (bits >> rest));
+    // Two shifts, as one of 64 is undefined where none of the bits is left over.
+    accumulator_ = (bits << 1) << (63 - rest);
     count_ = rest;
   }
 
-  // Appends all 64 bits of `word`.
-  void PutWord(std::uint64_t word) {
-    Emit(accumulator_ | (word >> count_));
-    accumulator_ = count_ == 0 ? 0 : word << (64 - count_);
+  // Appends `bitCount` stored bits from the most significant bit of `words` on. Whole words
+  // keep the accumulator's count, so each of them is the same shift apart from the output's
+  // words; words that fall on the output's words are written as they are.
+  void PutBits(const std::uint64_t* words, std::uint32_t bitCount) {
+    const std::uint32_t whole = bitCount / 64;
+    std::uint32_t i = 0;
+    if (count_ == 0) {
+      for (; i + 2 <= whole; i += 2) out_ = PutStuffedPair(out_, words[i], words[i + 1]);
+      if (i < whole) out_ = PutStuffedWord(out_, words[i]);
+    } else {
+      // Two words at a time: one test for 0xFF bytes in both, and the shifts by the same two
+      // counts done together.
+      const int kept = count_;
+      const int moved = 64 - kept;
+      std::uint64_t accumulator = accumulator_;
+      for (; i + 2 <= whole; i += 2) {
+        const std::uint64_t first = words[i];
+        const std::uint64_t second = words[i + 1];
+        out_ = PutStuffedPair(out_, accumulator | (first >> kept),
+                              (first << moved) | (second >> kept));
+        accumulator = second << moved;
+      }
+      if (i < whole) {
+        const std::uint64_t word = words[i];
+        out_ = PutStuffedWord(out_, accumulator | (word >> kept));
+        accumulator = word << moved;
+      }
+      accumulator_ = accumulator;
+    }
+    const int tail = static_cast<int>(bitCount % 64);
+    if (tail > 0) Put(words[whole] >> (64 - tail), tail);
   }
 
   // Writes the whole bytes of the accumulator, fewer than eight, after padding the last
@@ -60,31 +86,16 @@ class ScanBits {
   void Flush() {
     const int partial = count_ % 8;
     if (partial != 0) Put((1u << (8 - partial)) - 1, 8 - partial);
-    for (int i = 0; i < count_ / 8; ++i)
-      EmitByte(static_cast<std::uint8_t>(accumulator_ >> (56 - 8 * i)));
+    for (int i = 0; i < count_ / 8; ++i) {
+      const auto byte = static_cast<std::uint8_t>(accumulator_ >> (56 - 8 * i));
+      *out_++ = byte;
+      if (byte == 0xFF) *out_++ = 0;
+    }
     accumulator_ = 0;
     count_ = 0;
   }
 
  private:
-  // Writes a whole word of the scan's bits as bytes, each 0xFF followed by a zero byte so that
-  // no bits of the scan read as a marker.
-  void Emit(std::uint64_t word) {
-    if (HasByteFF(word)) {
-      for (int i = 0; i < 8; ++i) EmitByte(static_cast<std::uint8_t>(word >> (56 - 8 * i)));
-      return;
-    }
-    const std::uint64_t bigEndian =
-        std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
-    std::memcpy(out_, &bigEndian, sizeof bigEndian);
-    out_ += sizeof bigEndian;
-  }
-
-  void EmitByte(std::uint8_t byte) {
-    *out_++ = byte;
-    if (byte == 0xFF) *out_++ = 0;
-  }
-
   std::uint8_t* out_;
   std::uint64_t accumulator_;  // bits not yet written, from the most significant one
   int count_;                  // 0 to 63
@@ -119,27 +130,38 @@ void ScanWriter::Resume(std::vector<std::uint8_t>& out, const Mark& mark,
 }
 
 void ScanWriter::Add(const McuCode& code, const std::uint64_t* words) {
-  const std::uint32_t wholeWords = code.bitCount / 64;
-  const int tailBits = static_cast<int>(code.bitCount % 64);
-  // The DC difference and the tail each complete at most one more word.
-  Reserve((wholeWords + 2) * kMaxBytesPerWord);
+  const Part part = PartOf(code, words);
+  Add(&part, 1);
+}
 
+void ScanWriter::Add(const Part* parts, std::size_t count) {
+  const JpegTables& tables = *tables_;
   std::uint8_t* start = out_->data();
+  std::uint8_t* limit = start + out_->size();
   ScanBits bits(start + position_, accumulator_, accumulatedBits_);
-  const HuffmanCode dc = tables_->LumaDcDifference(code.firstDc - previousDc_);
-  bits.Put(dc.bits, static_cast<int>(dc.length));
-  const std::uint64_t* word = words + code.firstWord;
-  for (std::uint32_t i = 0; i < wholeWords; ++i) bits.PutWord(word[i]);
-  if (tailBits > 0) bits.Put(word[wholeWords] >> (64 - tailBits), tailBits);
-
-  previousDc_ = code.lastDc;
+  int previousDc = previousDc_;
+  for (const Part* part = parts; part != parts + count; ++part) {
+    const std::size_t room = RoomFor(part->bitCount);
+    if (static_cast<std::size_t>(limit - bits.Out()) < room) [[unlikely]] {
+      position_ = static_cast<std::size_t>(bits.Out() - start);
+      Grow(room);
+      start = out_->data();
+      limit = start + out_->size();
+      bits = ScanBits(start + position_, bits.Accumulator(), bits.Count());
+    }
+    const HuffmanCode dc = tables.LumaDcDifference(part->firstDc - previousDc);
+    bits.Put(dc.bits, static_cast<int>(dc.length));
+    bits.PutBits(part->bits, part->bitCount);
+    previousDc = part->lastDc;
+  }
+  previousDc_ = previousDc;
   position_ = static_cast<std::size_t>(bits.Out() - start);
   accumulator_ = bits.Accumulator();
   accumulatedBits_ = bits.Count();
 }
 
 void ScanWriter::Finish() {
-  Reserve(2 * kMaxBytesPerWord + 2);
+  Reserve(2 * kStuffedWordStoreBytes + 2);
   std::uint8_t* start = out_->data();
   ScanBits bits(start + position_, accumulator_, accumulatedBits_);
   bits.Flush();

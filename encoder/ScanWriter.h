@@ -25,6 +25,21 @@ class ScanWriter {
   // Appends the next MCU: its first DC difference, then its stored bits, which start at word
   // `code.firstWord` of `words`, the words of the store that holds them (BitStore::Words()).
   void Add(const McuCode& code, const std::uint64_t* words);
+
+  // An MCU's or a run's code with its bits, as Add takes them. A small value, made where the
+  // code is read, so that many can be added with one call.
+  struct Part {
+    const std::uint64_t* bits = nullptr;  // the first word of its stored bits
+    std::uint32_t bitCount = 0;
+    std::int16_t firstDc = 0;
+    std::int16_t lastDc = 0;
+  };
+  [[nodiscard]] static Part PartOf(const McuCode& code, const std::uint64_t* words) {
+    return {words + code.firstWord, code.bitCount, code.firstDc, code.lastDc};
+  }
+  // Appends `count` parts in order, as as many calls of Add would, with the writer's state kept
+  // in registers from one to the next: most parts of a frame are MCUs of a few bits.
+  void Add(const Part* parts, std::size_t count);
   // Pads the last byte with one bits and appends the end-of-image marker.
   void Finish();
 

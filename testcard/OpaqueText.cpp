@@ -40,6 +40,9 @@ void Composite(const GlyphAtlas& atlas, const GlyphAtlas::Glyph& glyph, int left
     std::uint8_t* pixel = window.At(box.left, y);
     for (int x = box.left; x < box.right; ++x, ++pixel) {
       const unsigned a = coverage[x - left];
+      // Most of a glyph's mask is bare, and there the formula gives the grey back exactly:
+      // (255 * grey + 127) / 255 is grey.
+      if (a == 0) continue;
       *pixel = static_cast<std::uint8_t>((a * inkValue + (255 - a) * *pixel + 127) / 255);
     }
   }

@@ -1,6 +1,10 @@
 #include "testcard/Quadrants.h"
 
+#include <array>
+#include <cstddef>
 #include <cstring>
+
+#include "core/Constants.h"
 
 namespace zv {
 
@@ -29,6 +33,27 @@ void FillQuadrants(const CardPlaces& places, const GreyWindow& window) {
   if (box.Empty()) return;
   // The columns left and right of the split, each filled with one value per row.
   const int leftEnd = box.right < splitX ? box.right : (box.left > splitX ? box.left : splitX);
+  if (box.right - box.left == kMcuSizePx) {
+    // An MCU's window, as the encoder draws one for each text MCU it codes: every row above the
+    // middle is the same, and every row below, so each half's row is made once and stored
+    // whole, one store a row instead of two calls to fill.
+    const int leftCount = leftEnd - box.left;
+    std::array<std::uint8_t, kMcuSizePx> upperRow;
+    std::array<std::uint8_t, kMcuSizePx> lowerRow;
+    for (int x = 0; x < kMcuSizePx; ++x) {
+      upperRow[static_cast<std::size_t>(x)] = x < leftCount ? kBlackGrey : kWhiteGrey;
+      lowerRow[static_cast<std::size_t>(x)] = x < leftCount ? kWhiteGrey : kBlackGrey;
+    }
+    // The window's fields in locals: a store through a byte pointer could change them, as far as
+    // the compiler knows, which would load them again for every row.
+    std::uint8_t* row = window.At(box.left, box.top);
+    const std::ptrdiff_t stride = window.stride;
+    const int bottom = box.bottom;
+    for (int y = box.top; y < bottom; ++y, row += stride) {
+      std::memcpy(row, y < splitY ? upperRow.data() : lowerRow.data(), kMcuSizePx);
+    }
+    return;
+  }
   for (int y = box.top; y < box.bottom; ++y) {
     std::uint8_t* row = window.At(box.left, y);
     const bool upper = y < splitY;

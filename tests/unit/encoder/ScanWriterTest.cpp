@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdlib>
@@ -294,6 +295,90 @@ TEST(ScanWriterTest, StuffsWordsFullOf0xFFAtEveryBitAlignment) {
     for (const McuCode& code : codes) plain.Add(code, store.Words());
     ASSERT_TRUE(SameFile({file.begin() + static_cast<std::ptrdiff_t>(headerSize), file.end()},
                          plain.Finish()));
+  }
+}
+
+// Parts added many at a time, in batches of every size from one to all of them: long runs of
+// zero words, parts that end mid-byte, 0xFF bytes astride the words of a part and astride two
+// parts, after a first code of every length from 1 to 64 bits so that each lands at every bit
+// alignment. The file is the plain writer's, and the same as adding the parts one by one.
+TEST(ScanWriterTest, AddsManyPartsAtOnceAsThePlainWriterWouldAtEveryBitAlignment) {
+  const std::vector<std::uint8_t> reference = CompressWithLibjpeg(GreyFrame(0));
+  const JpegMarkers markers = ParseJpegMarkers(reference);
+  ASSERT_TRUE(markers.ok) << markers.error;
+  const JpegHuffmanTable* dcTable =
+      markers.FindHuffmanTable(0, markers.scanComponents[0].dcTableId);
+  ASSERT_NE(dcTable, nullptr);
+
+  // Each part's words; its bit count; its DC values.
+  struct Case {
+    std::vector<std::uint64_t> words;
+    std::uint32_t bitCount;
+    std::int16_t firstDc;
+    std::int16_t lastDc;
+  };
+  const std::vector<Case> cases = {
+      // A long run of zeros ending mid-byte, then ones ending mid-byte.
+      {std::vector<std::uint64_t>(12, 0), 12 * 64 - 3, 5, 5},
+      {{~std::uint64_t{0}, 0xFFF0000000000000u}, 64 + 11, 0, -7},
+      // 0xFF astride the words of one part: its first word ends in ones, its next starts so.
+      {{0x00000000000000FFu, 0xFF0000000000000Fu, 0xF000000000000000u}, 3 * 64 - 60, -7, 300},
+      // A part of whole words of alternate bytes of ones, then parts of a few bits each, whose
+      // ones join into 0xFF bytes across the parts.
+      {{0xFF00FF00FF00FF00u, 0x00FF00FF00FF00FFu}, 128, 300, -1023},
+      {{0xF000000000000000u}, 4, -1023, -1023},
+      {{0xF000000000000000u}, 4, -1023, -1023},
+      {{0xFE00000000000000u}, 7, 1023, 0},
+      {{0x8000000000000000u}, 1, 0, 0},
+      // Nothing but the DC difference, zero, then a long run of ones.
+      {{0}, 0, 0, 0},
+      {std::vector<std::uint64_t>(9, ~std::uint64_t{0}), 9 * 64, 2, 2},
+  };
+  for (std::uint32_t lead = 1; lead <= 64; ++lead) {
+    SCOPED_TRACE("first code of " + std::to_string(lead) + " bits");
+    BitStore store;
+    std::vector<McuCode> codes;
+    McuCode first;
+    first.bitCount = lead;
+    store.Storage().push_back((~std::uint64_t{0} << (64 - lead)) &
+                              ~(std::uint64_t{1} << (64 - lead)));
+    codes.push_back(first);
+    for (const Case& part : cases) {
+      McuCode code;
+      code.firstWord = static_cast<std::uint32_t>(store.WordCount());
+      code.bitCount = part.bitCount;
+      code.firstDc = part.firstDc;
+      code.lastDc = part.lastDc;
+      store.Storage().insert(store.Storage().end(), part.words.begin(), part.words.end());
+      codes.push_back(code);
+    }
+    std::vector<ScanWriter::Part> parts;
+    for (const McuCode& code : codes) parts.push_back(ScanWriter::PartOf(code, store.Words()));
+
+    BitByBitScan plain(*dcTable);
+    for (const McuCode& code : codes) plain.Add(code, store.Words());
+    const std::vector<std::uint8_t> expected = plain.Finish();
+
+    std::vector<std::uint8_t> oneByOne;
+    ScanWriter single;
+    single.Begin(oneByOne);
+    const std::size_t headerSize = oneByOne.size();
+    for (const McuCode& code : codes) single.Add(code, store.Words());
+    single.Finish();
+    ASSERT_TRUE(SameFile(
+        {oneByOne.begin() + static_cast<std::ptrdiff_t>(headerSize), oneByOne.end()}, expected));
+
+    for (std::size_t batch = 1; batch <= parts.size(); ++batch) {
+      SCOPED_TRACE("batches of " + std::to_string(batch));
+      std::vector<std::uint8_t> file;
+      ScanWriter writer;
+      writer.Begin(file);
+      for (std::size_t next = 0; next < parts.size(); next += batch) {
+        writer.Add(parts.data() + next, std::min(batch, parts.size() - next));
+      }
+      writer.Finish();
+      ASSERT_TRUE(SameFile(file, oneByOne));
+    }
   }
 }
 

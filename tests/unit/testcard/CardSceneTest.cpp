@@ -72,6 +72,9 @@ std::vector<PixelBox> Windows() {
       {459, 190, 476, 215}, {-8, -8, 8, 8},       {630, 390, 650, 410}, {-5, 100, 700, 101},
       {0, 0, 640, 400},     {100, 500, 120, 520}, {-40, -40, -10, -10}};
   windows.insert(windows.end(), std::begin(odd), std::end(odd));
+  // Windows of an MCU's width across the middle, where the quadrants meet inside them.
+  const PixelBox acrossTheMiddle[] = {{312, 192, 328, 208}, {305, 190, 321, 203}};
+  windows.insert(windows.end(), std::begin(acrossTheMiddle), std::end(acrossTheMiddle));
   return windows;
 }
 
