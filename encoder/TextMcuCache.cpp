@@ -131,26 +131,32 @@ SharedMcuCode TextMcuCache::Share(const std::uint8_t* pixels, const McuShape& sh
   const std::uint64_t hash = HashMcu(pixels, packedShape);
   Shard& shard = shards_[ShardOf(hash, kShardCount)];
   {
-    const std::lock_guard<std::mutex> guard(shard.lock);
-    bool older = false;
-    const Entry* entry = shard.newer.Find(hash, packedShape, pixels);
-    if (entry == nullptr) {
-      entry = shard.older.Find(hash, packedShape, pixels);
-      older = entry != nullptr;
+    const std::shared_lock<std::shared_mutex> guard(shard.lock);
+    if (const Entry* entry = shard.newer.Find(hash, packedShape, pixels)) {
+      shard.hits.fetch_add(1, std::memory_order_relaxed);
+      return entry->code;
     }
-    if (entry != nullptr) {
-      ++shard.hits;
+  }
+  {
+    const std::lock_guard<std::shared_mutex> guard(shard.lock);
+    // Looked up again: the generations may have changed while no lock was held.
+    if (const Entry* entry = shard.newer.Find(hash, packedShape, pixels)) {
+      shard.hits.fetch_add(1, std::memory_order_relaxed);
+      return entry->code;
+    }
+    if (const Entry* entry = shard.older.Find(hash, packedShape, pixels)) {
+      shard.hits.fetch_add(1, std::memory_order_relaxed);
       // Copied before Keep: making room may drop the generation it was found in.
       SharedMcuCode found = entry->code;
       // An entry still in use moves to the newer generation, so that it outlives the older.
-      if (older) Keep(shard, hash, packedShape, pixels, found);
+      Keep(shard, hash, packedShape, pixels, found);
       return found;
     }
     ++shard.misses;
   }
   // Coded without the lock: it takes far longer than a lookup, and other MCUs must not wait.
   SharedMcuCode made = InBlock(EncodeMcu(tables_, pixels, kMcuSizePx, shape, scratch), scratch);
-  const std::lock_guard<std::mutex> guard(shard.lock);
+  const std::lock_guard<std::shared_mutex> guard(shard.lock);
   // Another connection may have kept the same MCU meanwhile: its block is the one to share.
   if (const Entry* kept = shard.newer.Find(hash, packedShape, pixels)) return kept->code;
   Keep(shard, hash, packedShape, pixels, made);
@@ -189,8 +195,8 @@ void TextMcuCache::Keep(Shard& shard, std::uint64_t hash, std::uint64_t shape,
 TextMcuCache::Counts TextMcuCache::Totals() const {
   Counts counts;
   for (const Shard& shard : shards_) {
-    const std::lock_guard<std::mutex> guard(shard.lock);
-    counts.hits += shard.hits;
+    const std::shared_lock<std::shared_mutex> guard(shard.lock);
+    counts.hits += shard.hits.load(std::memory_order_relaxed);
     counts.misses += shard.misses;
     counts.drops += shard.drops;
     for (const Generation* generation : {&shard.newer, &shard.older}) {

@@ -14,16 +14,19 @@
 // code share instead of each keeping a copy: a connection's fields then hold a pointer per MCU.
 //
 // The memory is bounded: the entries are split into shards by their hash, each with its own
-// lock, held only to look up or to add an entry. Each shard keeps two generations of entries,
-// each within a fixed room; when the newer is full, the older is dropped and a new one started,
-// and an entry found in the older is kept in the newer too, so that the entries in use survive
-// while those no longer used go. A block a connection still holds outlives the entry dropped.
+// lock, shared to look up and held alone only to add an entry. Each shard keeps two generations of
+// entries, each within a fixed room; when the newer is full, the older is dropped and a new one
+// started, and an entry found in the older is kept in the newer too, so that the entries in use
+// survive while those no longer used go. A block a connection still holds outlives the entry
+// dropped.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "core/Constants.h"
@@ -91,11 +94,16 @@ class TextMcuCache {
                                     const std::uint8_t* pixels) const;
   };
 
+  // Lookups share the lock and only adding or moving an entry takes it alone: the connections
+  // of a format all look up the same MCUs at the same moments (the same clock digits), and with
+  // hundreds of threads a lookup that waited for another would often wait for one the system
+  // had just put aside.
   struct Shard {
-    mutable std::mutex lock;
+    mutable std::shared_mutex lock;
     Generation newer;
     Generation older;
-    std::uint64_t hits = 0;
+    // Counted under a shared lock too.
+    std::atomic<std::uint64_t> hits{0};
     std::uint64_t misses = 0;
     std::uint64_t drops = 0;
   };
