@@ -128,7 +128,7 @@ void CardEncoder::WriteFile(TMemoryStream& stream) {
     const auto first = static_cast<std::size_t>(rowFirstPieces[static_cast<std::size_t>(row)]);
     const std::size_t end =
         row + 1 < layout.Rows()
-            ? static_cast<std::size_t>(rowFirstPieces[static_cast<std::size_t>(row + 1)])
+            ? static_cast<std::size_t>(rowFirstPieces[static_cast<std::size_t>(row) + 1])
             : pieces.size();
     std::size_t gathered = 0;
     for (std::size_t p = first; p < end; ++p) {
