@@ -28,23 +28,33 @@ struct Tally {
   int deleted = 0;
 };
 
-class CountingThread final : public TThread {
+// A thread that tells the tally when it is deleted; what its body adds is the subclass's.
+class TalliedThread : public TThread {
  public:
-  explicit CountingThread(Tally& tally) : tally_(tally) {}
-  ~CountingThread() override {
+  explicit TalliedThread(Tally& tally) : tally_(tally) {}
+  ~TalliedThread() override {
     std::lock_guard lock(tally_.mutex);
     ++tally_.deleted;
     tally_.changed.notify_all();
   }
 
  protected:
-  void Execute() override {
+  // Counts a body that ran, and did what it should have done.
+  void Ran() {
     std::lock_guard lock(tally_.mutex);
     ++tally_.ran;
   }
 
  private:
   Tally& tally_;
+};
+
+class CountingThread final : public TalliedThread {
+ public:
+  using TalliedThread::TalliedThread;
+
+ protected:
+  void Execute() override { Ran(); }
 };
 
 // Threads that free themselves are started as connections are accepted, by several listeners at
@@ -75,14 +85,9 @@ TEST(TThreadTest, EveryThreadThatFreesItselfRunsAndIsDeleted) {
 // A connection's thread has a small stack of its own size, not the system's default; its body
 // must still have the room that size promises (a format's first frame loads and rasterises the
 // font on it).
-class DeepThread final : public TThread {
+class DeepThread final : public TalliedThread {
  public:
-  explicit DeepThread(Tally& tally) : tally_(tally) {}
-  ~DeepThread() override {
-    std::lock_guard lock(tally_.mutex);
-    ++tally_.deleted;
-    tally_.changed.notify_all();
-  }
+  using TalliedThread::TalliedThread;
 
  protected:
   void Execute() override {
@@ -96,12 +101,8 @@ class DeepThread final : public TThread {
     for (std::size_t i = 0; i < deep.size(); i += kStepBytes) {
       intact = intact && deep[i] == static_cast<std::uint8_t>(i / kStepBytes % 251 + 1);
     }
-    std::lock_guard lock(tally_.mutex);
-    if (intact) ++tally_.ran;
+    if (intact) Ran();
   }
-
- private:
-  Tally& tally_;
 };
 
 TEST(TThreadTest, AThreadThatFreesItselfHasTheStackItWasPromised) {

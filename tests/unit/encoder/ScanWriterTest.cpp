@@ -52,6 +52,16 @@ class ReusingCoder {
   GreyFrame previous_;
 };
 
+// Starts `store` and `codes` with a first code of `lead` bits, 1 to 64: ones then a zero, so that
+// its own bytes stuff too, and every later code starts at another bit alignment.
+void AddLeadCode(std::uint32_t lead, BitStore& store, std::vector<McuCode>& codes) {
+  McuCode first;
+  first.bitCount = lead;
+  store.Storage().push_back((~std::uint64_t{0} << (64 - lead)) &
+                            ~(std::uint64_t{1} << (64 - lead)));
+  codes.push_back(first);
+}
+
 void ExpectReuseGivesLibjpegsFiles(const std::vector<GreyFrame>& frames) {
   ReusingCoder coder;
   int totalRecoded = 0;
@@ -263,12 +273,7 @@ TEST(ScanWriterTest, StuffsWordsFullOf0xFFAtEveryBitAlignment) {
     SCOPED_TRACE("first code of " + std::to_string(lead) + " bits");
     BitStore store;
     std::vector<McuCode> codes;
-    // The first code: ones then a zero, so that its own bytes stuff too.
-    McuCode first;
-    first.bitCount = lead;
-    store.Storage().push_back((~std::uint64_t{0} << (64 - lead)) &
-                              ~(std::uint64_t{1} << (64 - lead)));
-    codes.push_back(first);
+    AddLeadCode(lead, store, codes);
     // Then every pattern as a whole word, and all of them as one long code with a short tail.
     for (const std::uint64_t pattern : patterns) {
       McuCode code;
@@ -338,11 +343,7 @@ TEST(ScanWriterTest, AddsManyPartsAtOnceAsThePlainWriterWouldAtEveryBitAlignment
     SCOPED_TRACE("first code of " + std::to_string(lead) + " bits");
     BitStore store;
     std::vector<McuCode> codes;
-    McuCode first;
-    first.bitCount = lead;
-    store.Storage().push_back((~std::uint64_t{0} << (64 - lead)) &
-                              ~(std::uint64_t{1} << (64 - lead)));
-    codes.push_back(first);
+    AddLeadCode(lead, store, codes);
     for (const Case& part : cases) {
       McuCode code;
       code.firstWord = static_cast<std::uint32_t>(store.WordCount());
