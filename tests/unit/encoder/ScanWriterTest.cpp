@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,15 +194,34 @@ class BitByBitScan {
   int previousDc_ = 0;
 };
 
+// libjpeg's file of a grey frame, and the DC table of its scan, which the plain writer codes
+// with too; no table, and the reason, if the file could not be read.
+struct GreyReference {
+  std::vector<std::uint8_t> file;
+  std::optional<JpegHuffmanTable> dcTable;
+  std::string error;
+};
+
+GreyReference LibjpegGreyReference() {
+  GreyReference reference{CompressWithLibjpeg(GreyFrame(0)), std::nullopt, {}};
+  const JpegMarkers markers = ParseJpegMarkers(reference.file);
+  if (!markers.ok) {
+    reference.error = markers.error;
+  } else if (const JpegHuffmanTable* table =
+                 markers.FindHuffmanTable(0, markers.scanComponents[0].dcTableId)) {
+    reference.dcTable = *table;
+  } else {
+    reference.error = "no DC table for the scan's first component";
+  }
+  return reference;
+}
+
 // Any stored bits, of any length, with DC coefficients of any size: the writer's words, their
 // alignment, its stuffing and its padding, checked against the plain writer.
 TEST(ScanWriterTest, WritesAnyStoredBitsAsAPlainBitWriterWould) {
-  const std::vector<std::uint8_t> reference = CompressWithLibjpeg(GreyFrame(0));
-  const JpegMarkers markers = ParseJpegMarkers(reference);
-  ASSERT_TRUE(markers.ok) << markers.error;
-  const JpegHuffmanTable* dcTable =
-      markers.FindHuffmanTable(0, markers.scanComponents[0].dcTableId);
-  ASSERT_NE(dcTable, nullptr);
+  const GreyReference reference = LibjpegGreyReference();
+  ASSERT_TRUE(reference.dcTable) << reference.error;
+  const JpegHuffmanTable& dcTable = *reference.dcTable;
 
   Random random(99);
   for (int trial = 0; trial < 20; ++trial) {
@@ -239,12 +259,12 @@ TEST(ScanWriterTest, WritesAnyStoredBitsAsAPlainBitWriterWould) {
     for (const McuCode& code : codes) writer.Add(code, store.Words());
     writer.Finish();
 
-    BitByBitScan plain(*dcTable);
+    BitByBitScan plain(dcTable);
     for (const McuCode& code : codes) plain.Add(code, store.Words());
     ASSERT_GE(file.size(), headerSize);
-    EXPECT_TRUE(
-        SameFile({file.begin(), file.begin() + static_cast<std::ptrdiff_t>(headerSize)},
-                 {reference.begin(), reference.begin() + static_cast<std::ptrdiff_t>(headerSize)}));
+    EXPECT_TRUE(SameFile({file.begin(), file.begin() + static_cast<std::ptrdiff_t>(headerSize)},
+                         {reference.file.begin(),
+                          reference.file.begin() + static_cast<std::ptrdiff_t>(headerSize)}));
     EXPECT_TRUE(SameFile({file.begin() + static_cast<std::ptrdiff_t>(headerSize), file.end()},
                          plain.Finish()));
   }
@@ -255,12 +275,9 @@ TEST(ScanWriterTest, WritesAnyStoredBitsAsAPlainBitWriterWould) {
 // alignment: the stuffing, done a whole word at a time, is checked byte by byte against the
 // plain writer.
 TEST(ScanWriterTest, StuffsWordsFullOf0xFFAtEveryBitAlignment) {
-  const std::vector<std::uint8_t> reference = CompressWithLibjpeg(GreyFrame(0));
-  const JpegMarkers markers = ParseJpegMarkers(reference);
-  ASSERT_TRUE(markers.ok) << markers.error;
-  const JpegHuffmanTable* dcTable =
-      markers.FindHuffmanTable(0, markers.scanComponents[0].dcTableId);
-  ASSERT_NE(dcTable, nullptr);
+  const GreyReference reference = LibjpegGreyReference();
+  ASSERT_TRUE(reference.dcTable) << reference.error;
+  const JpegHuffmanTable& dcTable = *reference.dcTable;
 
   std::vector<std::uint64_t> patterns = {
       ~std::uint64_t{0},   0xFF00FF00FF00FF00u, 0x00FF00FF00FF00FFu, 0xFFFF0000FFFF0000u,
@@ -296,7 +313,7 @@ TEST(ScanWriterTest, StuffsWordsFullOf0xFFAtEveryBitAlignment) {
     for (const McuCode& code : codes) writer.Add(code, store.Words());
     writer.Finish();
 
-    BitByBitScan plain(*dcTable);
+    BitByBitScan plain(dcTable);
     for (const McuCode& code : codes) plain.Add(code, store.Words());
     ASSERT_TRUE(SameFile({file.begin() + static_cast<std::ptrdiff_t>(headerSize), file.end()},
                          plain.Finish()));
@@ -308,12 +325,9 @@ TEST(ScanWriterTest, StuffsWordsFullOf0xFFAtEveryBitAlignment) {
 // parts, after a first code of every length from 1 to 64 bits so that each lands at every bit
 // alignment. The file is the plain writer's, and the same as adding the parts one by one.
 TEST(ScanWriterTest, AddsManyPartsAtOnceAsThePlainWriterWouldAtEveryBitAlignment) {
-  const std::vector<std::uint8_t> reference = CompressWithLibjpeg(GreyFrame(0));
-  const JpegMarkers markers = ParseJpegMarkers(reference);
-  ASSERT_TRUE(markers.ok) << markers.error;
-  const JpegHuffmanTable* dcTable =
-      markers.FindHuffmanTable(0, markers.scanComponents[0].dcTableId);
-  ASSERT_NE(dcTable, nullptr);
+  const GreyReference reference = LibjpegGreyReference();
+  ASSERT_TRUE(reference.dcTable) << reference.error;
+  const JpegHuffmanTable& dcTable = *reference.dcTable;
 
   // Each part's words; its bit count; its DC values.
   struct Case {
@@ -356,7 +370,7 @@ TEST(ScanWriterTest, AddsManyPartsAtOnceAsThePlainWriterWouldAtEveryBitAlignment
     std::vector<ScanWriter::Part> parts;
     for (const McuCode& code : codes) parts.push_back(ScanWriter::PartOf(code, store.Words()));
 
-    BitByBitScan plain(*dcTable);
+    BitByBitScan plain(dcTable);
     for (const McuCode& code : codes) plain.Add(code, store.Words());
     const std::vector<std::uint8_t> expected = plain.Finish();
 
